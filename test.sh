@@ -11,11 +11,25 @@ kr_install_deps
 jobs=$(nproc)
 
 # The sanitizer and fuzz builds each compile the whole tree again, and the
-# Windows game build its libraries and the whole game: on a machine of fewer
+# Windows builds the server's part and the whole game: on a machine of fewer
 # than 8 cores they would not fit CI's time, so they are left out there, and
-# the run says so.
+# the run says so. The normal build alone takes more than that time on two
+# cores with a cold compiler cache, so there it builds the game, its tools
+# and the tests of every library below the engine, without debug
+# information and benchmarks
+# (KR_SMALL_MACHINE=0 or 1 overrides the choice).
+small_areas="platform;ron;assets;game;render;net;master;gameplay;shell;audio;import;menu"
+native_options=(-DKR_BENCH=ON -DKR_TEST_AREAS=)
+if [ "${KR_SMALL_MACHINE:-$([ "$jobs" -lt 8 ] && echo 1 || echo 0)}" = 1 ]; then
+    native_options=(-DKR_BENCH=OFF -DKR_DEBUG_INFO=-g0 "-DKR_TEST_AREAS=$small_areas")
+    echo "korvel: $jobs cores: only the tests of ${small_areas//;/, } are built and run, without the benchmarks (the rest needs 8)" >&2
+fi
 if [ "$jobs" -lt 8 ]; then
-    if [ -z "${KR_SKIP_WINDOWS_GAME:-}" ]; then
+    if [ -z "${KR_SKIP_WINDOWS:-}" ]; then
+        export KR_SKIP_WINDOWS=1
+        echo "korvel: $jobs cores: the Windows builds are left out (they need 8)" >&2
+    fi
+    if [ -z "${KR_SKIP_WINDOWS_GAME:-}" ] && [ "$KR_SKIP_WINDOWS" != 1 ]; then
         export KR_SKIP_WINDOWS_GAME=1
         echo "korvel: $jobs cores: the Windows game build is left out (it needs 8)" >&2
     fi
@@ -39,7 +53,7 @@ done_with() {
     fi
 }
 
-kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON "${native_options[@]}"
 ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
 # The Windows stage joins korvel.exe with the native client of this tree.
 if [ "${KR_SKIP_WINDOWS:-0}" = 1 ]; then
@@ -50,30 +64,41 @@ fi
 # their tests run under Wine, in a prefix of the build tree's own. Then
 # korvel.exe serves a game under Wine, in a fresh prefix, to the native
 # client, which watches its bots fight (the test labelled "windows").
+#
+# Wine, running many programs at once on a busy machine, now and then fails
+# to start one or hangs in it (a test that passes alone, a different one each
+# run): a failed test under Wine runs once more.
+wine_retry="--repeat until-pass:2"
 if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     kr_install_windows_deps
     kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-    ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure
+    ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure $wine_retry
     KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
-        ctest --test-dir "$KR_ROOT/build" -L windows --output-on-failure
+        ctest --test-dir "$KR_ROOT/build" -L '^windows$' --output-on-failure $wine_retry
     done_with "$KR_ROOT/build-win"
     # The whole game for Windows: its libraries cross-built from Debian's
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
-    # game against them, the zip a player unpacks (tools/windows_release.sh),
-    # and its window under Wine, driven by the native test (labelled
-    # "windows" too, skipped above without the game), from the build, from
-    # the unpacked zip, and joined to the native dedicated server.
+    # game against them with its test programs, which run under Wine, the
+    # zip a player unpacks (tools/windows_release.sh), and its window under
+    # Wine, driven by the native test (labelled "windows" too, skipped above
+    # without the game), from the build, from the unpacked zip, and joined to
+    # the native dedicated server.
     if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
         windows_prefix=$(KR_WINDOWS_DEPS_JOBS="$jobs" "$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
         kr_build "$KR_ROOT/build-wingame" \
             -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
-            -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=OFF -DKR_BENCH=OFF \
+            -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+        ctest --test-dir "$KR_ROOT/build-wingame" -j "$jobs" --output-on-failure $wine_retry
         windows_zip=$("$KR_ROOT/tools/windows_release.sh" "$KR_ROOT/build-wingame" \
             "$KR_ROOT/build-wingame/release" | tail -n 1)
         KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \
-            ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure
+            ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure $wine_retry
+        # The end-to-end suites of the Linux window again, the window
+        # korvel.exe under Wine (the tests labelled "windows-game").
+        KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
+            ctest --test-dir "$KR_ROOT/build" -L windows-game -j "$(( jobs / 3 ))" --output-on-failure $wine_retry
         done_with "$KR_ROOT/build-wingame"
     fi
     done_with "$KR_ROOT/build"

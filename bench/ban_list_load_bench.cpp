@@ -45,9 +45,9 @@ void BM_LoadBanList(benchmark::State& state) {
     std::size_t loaded = 0;
     for (auto _ : state) {
         engine::HostContext host;
-        host.user_dir = dir;
-        engine::load_ban_list(host);
-        loaded = host.user_files.bans.bans.size();
+        host.user.dir = dir;
+        engine::load_ban_list(host.user, host.console.log);
+        loaded = host.user.files.bans.bans.size();
         benchmark::DoNotOptimize(loaded);
     }
     state.counters["bans"] = static_cast<double>(loaded);

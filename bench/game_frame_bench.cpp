@@ -124,11 +124,12 @@ std::string llvmpipe_threads(unsigned cores) {
 }
 
 const game::Tank* local_tank(const engine::HostContext& host) {
-    if (!host.game) {
+    if (!host.world.game) {
         return nullptr;
     }
-    const std::optional<game::EntityId> handle = engine::local_tank_handle(host.link, *host.game);
-    return handle ? game::find_tank(host.game->world, *handle) : nullptr;
+    const std::optional<game::EntityId> handle =
+        engine::local_tank_handle(host.link, *host.world.game);
+    return handle ? game::find_tank(host.world.game->world, *handle) : nullptr;
 }
 
 // The clip coordinates of a world point in the view drawn last.
@@ -199,16 +200,16 @@ std::vector<game::Vec3> formation_places(const engine::Game& game, const game::T
 // own is destroyed. The number of tanks in the game.
 std::size_t keep_tanks_in_view(engine::Engine& e, Formation& formation) {
     engine::HostContext& host = *e.host;
-    if (!host.game) {
+    if (!host.world.game) {
         return 0;
     }
-    engine::Game& game = *host.game;
+    engine::Game& game = *host.world.game;
     const game::Tank* me = local_tank(host);
     if (me == nullptr) {
         return game.world.tanks.size();
     }
     if (me->destroyed) {
-        engine::send_client_command(host, gameplay::SpawnPlayer{});
+        engine::send_client_command(host.link, host.session, gameplay::SpawnPlayer{});
         return game.world.tanks.size();
     }
     engine::SceneFrame& scene = engine::scene_frame(e);
@@ -273,10 +274,10 @@ std::size_t keep_tanks_in_view(engine::Engine& e, Formation& formation) {
 std::size_t tanks_drawn(engine::Engine& e) {
     engine::SceneFrame& scene = engine::scene_frame(e);
     const engine::HostContext& host = *e.host;
-    if (!scene.renderer || !scene.drawn_view || !host.game) {
+    if (!scene.renderer || !scene.drawn_view || !host.world.game) {
         return 0;
     }
-    const engine::Game& game = *host.game;
+    const engine::Game& game = *host.world.game;
     std::set<fs::path> tank_shapes;
     for (const game::Tank& tank : game.world.tanks) {
         if (!tank.params) {
@@ -334,26 +335,26 @@ int run(bool all_effects, int frames, int rounds) {
     // The host as the game's boot leaves it, with the window's engine.
     auto made_host = std::make_unique<engine::HostContext>();
     engine::HostContext& host = *made_host;
-    host.console.echo = false;
-    host.asset_dir = root / "assets";
+    host.console.log.echo = false;
+    host.data.asset_dir = root / "assets";
     // A fresh user folder: no settings.ron yet.
-    host.user_dir = root / "user";
-    host.boot.settings_file_absent = true;
-    host.assets = assets::build_asset_index(host.asset_dir, root / "user", {});
-    host.server_state = gameplay::new_server_state();
+    host.user.dir = root / "user";
+    host.console.boot.settings_file_absent = true;
+    host.data.assets = assets::build_asset_index(host.data.asset_dir, root / "user", {});
+    host.rules.server_state = gameplay::new_server_state();
     test::MenuSink menus;
     menus.host = &host;
     host.client_side = &menus;
-    shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
-    shell::set_setting_value(host.vars, "player.name", shell::TextForm{"Bench"});
+    shell::set_setting_value(host.user.vars, "server.display_on_master", shell::TextForm{"never"});
+    shell::set_setting_value(host.user.vars, "player.name", shell::TextForm{"Bench"});
     test::use_memory_network(host, std::make_shared<test::MemoryNetwork>());
     // The window's video is up: the game's screens show.
-    engine::init_video_mode(host, "Korvel");
+    engine::init_video_mode(host.frame, host.user.vars, host.console.log, "Korvel");
     std::unique_ptr<engine::Engine> engine =
-        engine::new_engine(std::move(made_host), host.asset_dir, false);
+        engine::new_engine(std::move(made_host), host.data.asset_dir, false);
     engine::Engine& e = *engine;
     e.hooks->reload_game_data();
-    for (assets::DefRegistryEntry& entry : host.defs.entries) {
+    for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
         entry.permanent = true;
     }
     engine::SteadyInstant now{};
@@ -366,12 +367,12 @@ int run(bool all_effects, int frames, int rounds) {
     e.graphics->device = gpu->device;
     e.graphics->queue = gpu->queue;
     e.graphics->frame = engine::new_frame_state(gpu->device, gpu->queue, kFormat,
-                                                assets::path_to_text(host.asset_dir), false);
+                                                assets::path_to_text(host.data.asset_dir), false);
     // The window's first-run choice, made where the window makes it: once the
     // adapter is open.
-    engine::choose_first_run_graphics(host, gpu->adapter.info());
+    engine::choose_first_run_graphics(host.console, host.user, gpu->adapter.info());
     if (all_effects) {
-        engine::write_render_settings(host.vars,
+        engine::write_render_settings(host.user.vars,
                                       render::all_effects_render_settings(gpu->adapter.info()));
     }
     const auto image =
@@ -385,7 +386,7 @@ int run(bool all_effects, int frames, int rounds) {
     Formation formation;
     const auto frame = [&] {
         now += kFramePeriod;
-        *host.session.fixed_clock_ms +=
+        *host.session.block.fixed_clock_ms +=
             std::chrono::duration<double, std::milli>(kFramePeriod).count();
         const float elapsed = engine::take_elapsed_ms(e);
         engine::frame_step(e, elapsed);
@@ -462,7 +463,7 @@ int run(bool all_effects, int frames, int rounds) {
     std::printf("  median of the rounds' means %.2f ms (%.1f fps), p95 %.2f ms\n", mean,
                 1000.0 / mean, p95);
     std::printf("  tanks drawn in view: mean %.1f, least %zu (of %zu in the game)\n", drawn_mean,
-                drawn_min, host.game ? host.game->world.tanks.size() : std::size_t{0});
+                drawn_min, host.world.game ? host.world.game->world.tanks.size() : std::size_t{0});
     if (measured) {
         std::printf("  glmark2 terrain frame, median %.2f ms: ratio %.3f (target at most %.2f)\n",
                     measured->glmark2_ms, measured->ratio(),
@@ -481,6 +482,10 @@ int main(int argc, char** argv) {
     bool all_effects = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: bench_game_frame [--all-effects] [FRAMES] [ROUNDS]\n");
+            return 0;
+        }
         if (std::strcmp(argv[i], "--all-effects") == 0) {
             all_effects = true;
         } else {

@@ -27,14 +27,14 @@ using namespace kr;
 
 std::unique_ptr<engine::HostContext> busy_host() {
     auto host = std::make_unique<engine::HostContext>();
-    host->game.emplace();
-    engine::Game& game = *host->game;
+    host->world.game.emplace();
+    engine::Game& game = *host->world.game;
     game.world.terrain = test::flat_heightfield(64, 8.0f, 0.0f);
-    host->legacy_dialogs = {{engine::LegacyGui::PlayGui, 0}, {engine::LegacyGui::PlayerListGui, 1}};
+    host->legacy.dialogs = {{engine::LegacyGui::PlayGui, 0}, {engine::LegacyGui::PlayerListGui, 1}};
     host->link.client_end = 1;
     host->link.server_end = 2;
-    host->key_functions.camera_fov = shell::SettingValue::Int{90};
-    shell::set_setting_string(host->vars, "player.name", "Tank 0");
+    host->console.key_functions.camera_fov = shell::SettingValue::Int{90};
+    shell::set_setting_string(host->user.vars, "player.name", "Tank 0");
     const auto params = test::tank_params_named();
     for (int i = 0; i < 32; ++i) {
         const float angle = static_cast<float>(i) * 0.19634954f;
@@ -50,7 +50,7 @@ std::unique_ptr<engine::HostContext> busy_host() {
             host->link.control_objects[2] = object;
         }
         game.step_start_transforms[handle] = {at, game::kIdentityRotation};
-        gameplay::add_player_row(host->client_play.player_list, std::to_string(i + 1), name,
+        gameplay::add_player_row(host->client.client_play.player_list, std::to_string(i + 1), name,
                                  i % 2 == 0 ? "GreenTeam" : "BlueTeam", "3", "3", "0", "0");
     }
     // Image projectiles with a trail and an exhaust glow: the most sprites
@@ -76,10 +76,10 @@ std::unique_ptr<engine::HostContext> busy_host() {
         game.world.map_objects.push_back(std::move(object));
     }
     for (int i = 0; i < 8; ++i) {
-        gameplay::push_message_line(host->client_play, "Tank 3 says: line " + std::to_string(i),
-                                    false);
+        gameplay::push_message_line(host->client.client_play,
+                                    "Tank 3 says: line " + std::to_string(i), false);
     }
-    host->interpolation = 0.5f;
+    host->frame.interpolation = 0.5f;
     return host;
 }
 

@@ -48,7 +48,7 @@ void BM_HostTick16Players8Bots(benchmark::State& state) {
         state.SkipWithError("not every player reached the game");
         return;
     }
-    const auto& bots = host.server_state->bot_ids;
+    const auto& bots = host.rules.server_state->bot_ids;
     if (!bots || bots->size() != kBots) {
         state.SkipWithError("the match does not have its bots");
         return;
@@ -57,8 +57,8 @@ void BM_HostTick16Players8Bots(benchmark::State& state) {
     std::vector<double> times;
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        clients.queue_inputs(engine::session_now(host.session));
-        clients.step(engine::session_now(host.session));
+        clients.queue_inputs(engine::session_now(host.session.block));
+        clients.step(engine::session_now(host.session.block));
         const auto start = std::chrono::steady_clock::now();
         g->tick();
         const auto end = std::chrono::steady_clock::now();
@@ -79,7 +79,8 @@ void BM_HostTick16Players8Bots(benchmark::State& state) {
     const double played_seconds = static_cast<double>(times.size()) * kStepSeconds;
     state.counters["bytes_per_client_s"] =
         static_cast<double>(bytes) / static_cast<double>(kPlayers) / played_seconds;
-    state.counters["tanks"] = host.game ? static_cast<double>(host.game->world.tanks.size()) : 0.0;
+    state.counters["tanks"] =
+        host.world.game ? static_cast<double>(host.world.game->world.tanks.size()) : 0.0;
 }
 // A fixed 96 s of play: one setup, and enough ticks for a steady 99th
 // percentile that includes the 2 s ping and row broadcasts.

@@ -177,6 +177,10 @@ std::unique_ptr<Bench> make_bench(std::vector<Screen> stack, bool pointer_moves,
 
 int main(int argc, char** argv) {
     using namespace kr::menu;
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: bench_menu_gpu_frame [FRAMES] [ROUNDS] [main|garage]\n");
+        return 0;
+    }
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
     const int rounds = argc > 2 ? std::max(0, std::atoi(argv[2])) : 5;
     if (argc > 3) {

@@ -37,9 +37,9 @@ MenuEngine& menu_engine() {
         options.user_dir = g->root / "user";
         options.console_echo = false;
         g->host = std::move(engine::host_create(options, nullptr)).value();
-        g->host->server_state = gameplay::new_server_state();
+        g->host->rules.server_state = gameplay::new_server_state();
         for (const char* name : {"Ace", "Bo", "Cy", "Di", "Ed", "Flo"}) {
-            (void)shell::create_player(g->host->user_files.roster, name, g->host->vars);
+            (void)shell::create_player(g->host->user.files.roster, name, g->host->user.vars);
         }
         return g;
     }();

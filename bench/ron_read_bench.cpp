@@ -79,9 +79,7 @@ std::vector<BenchDef> make_defs(std::size_t count) {
 
 kr::Status write_pairs(kr::ron::Writer& w,
                        const std::vector<std::pair<std::string, std::string>>& pairs) {
-    if (auto s = w.begin_list(); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_list());
     for (const auto& [a, b] : pairs) {
         if (!w.begin_tuple() || !w.text(a) || !w.text(b) || !w.end_tuple()) {
             return w.status();

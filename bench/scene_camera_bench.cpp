@@ -80,10 +80,10 @@ BENCHMARK(BM_ProjectileSprites)->Unit(benchmark::kMicrosecond);
 
 void BM_DamageEmitters(benchmark::State& state) {
     engine::HostContext host;
-    fill_world(host.game.emplace());
-    host.interpolation = 0.5f;
+    fill_world(host.world.game.emplace());
+    host.frame.interpolation = 0.5f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(engine::update_damage_emitters(host));
+        benchmark::DoNotOptimize(engine::update_damage_emitters(host.world, host.frame));
     }
 }
 BENCHMARK(BM_DamageEmitters)->Unit(benchmark::kMicrosecond);

@@ -71,15 +71,15 @@ void BM_ServerCost(benchmark::State& state) {
     // `korvel --dedicated` boots with the flag set, so its game steps as the
     // dedicated one (no local player, sounds or treads); the match here was
     // set up as a hosted game, and from now on steps as the real server's.
-    host.server_state->dedicated = true;
-    if (host.game) {
-        host.game->role = engine::GameRole::Dedicated;
+    host.rules.server_state->dedicated = true;
+    if (host.world.game) {
+        host.world.game->role = engine::GameRole::Dedicated;
     }
 
     double total = 0.0;
     for (auto _ : state) {
-        clients.queue_inputs(engine::session_now(host.session));
-        clients.step(engine::session_now(host.session));
+        clients.queue_inputs(engine::session_now(host.session.block));
+        clients.step(engine::session_now(host.session.block));
         const double start = cpu_seconds();
         g->tick();
         const double seconds = cpu_seconds() - start;
@@ -98,7 +98,8 @@ void BM_ServerCost(benchmark::State& state) {
     step_costs()[{bots, players}] = us_per_step;
     state.counters["us_per_bot"] = added_each(us_per_step, {0, players}, bots);
     state.counters["us_per_client"] = added_each(us_per_step, {bots, 0}, players);
-    state.counters["tanks"] = host.game ? static_cast<double>(host.game->world.tanks.size()) : 0.0;
+    state.counters["tanks"] =
+        host.world.game ? static_cast<double>(host.world.game->world.tanks.size()) : 0.0;
 }
 BENCHMARK(BM_ServerCost)
     ->ArgNames({"bots", "clients"})

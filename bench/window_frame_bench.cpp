@@ -64,7 +64,7 @@ void BM_FrameStepAndDrawWithNothingToDraw(benchmark::State& state) {
     constexpr std::uint32_t kHeight = 720;
     engine::Engine e;
     e.host = std::make_unique<engine::HostContext>();
-    e.host->console.echo = false;
+    e.host->console.log.echo = false;
     e.hooks = std::make_unique<engine::HostRulesHooks>(*e.host);
     e.parts = std::make_unique<engine::HostParts>(*e.hooks);
     engine::SteadyInstant now{};

@@ -54,7 +54,7 @@ public:
 
     ~Join() {
         leave();
-        for (int i = 0; i < 600 && !server_.host.session.clients.empty(); ++i) {
+        for (int i = 0; i < 600 && !server_.host.session.block.clients.empty(); ++i) {
             server_.tick();
         }
         kr::fuzz::harness_network()->log.clear();
@@ -102,8 +102,8 @@ private:
         engine::join_remote_server(client_->host, "10.0.0.1:28000", "", "Remy");
         for (;;) {
             {
-                const std::lock_guard lock(client_->host.pending_join->mutex);
-                if (client_->host.pending_join->result) {
+                const std::lock_guard lock(client_->host.client.pending_join->mutex);
+                if (client_->host.client.pending_join->result) {
                     break;
                 }
             }
@@ -122,7 +122,7 @@ private:
     // The bytes from the server's end of the newest connection to this
     // player, when it has one.
     void send(std::uint8_t channel, std::span<const std::uint8_t> bytes) {
-        engine::SessionBlock& block = server_.host.session;
+        engine::SessionBlock& block = server_.host.session.block;
         for (auto it = block.clients.rbegin(); it != block.clients.rend(); ++it) {
             if (it->second.address == address_ && it->second.connection) {
                 const net::NetTime now = engine::session_now(block);

@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static kr::engine::HostContext* host = [] {
         auto* h = new kr::engine::HostContext();
-        h->console.echo = false;
+        h->console.log.echo = false;
         return h;
     }();
     // Keep the host small whatever ran before.
-    host->vars.entries.clear();
-    host->console.lines.clear();
+    host->user.vars.entries.clear();
+    host->console.log.lines.clear();
     (void)kr::engine::run_console_command(*host, line);
     return 0;
 }

@@ -26,10 +26,7 @@ DefsResult read_wrapped_defs(std::string_view text) {
     static constexpr std::array<std::string_view, 1> kNames = {"defs"};
     return kr::ron::read_document(
         text, kr::assets::def_reader_options(), [](kr::ron::Reader& r) -> DefsResult {
-            auto own = r.open_struct("Mission");
-            if (!own.ok()) {
-                return kr::err(std::move(own).error());
-            }
+            KR_TRY(own, r.open_struct("Mission"));
             std::optional<std::vector<Def>> defs;
             auto st = r.read_fields([&](std::string_view name) -> kr::ron::ReadStatus {
                 if (name != "defs") {
@@ -41,9 +38,7 @@ DefsResult read_wrapped_defs(std::string_view text) {
             if (!st.ok()) {
                 return kr::err(std::move(st).error());
             }
-            if (auto closed = r.close_struct(*own); !closed.ok()) {
-                return kr::err(std::move(closed).error());
-            }
+            KR_CHECK(r.close_struct(*own));
             if (!defs) {
                 return r.fail(kr::ron::missing_field_error("defs"));
             }

@@ -59,19 +59,19 @@ struct FuzzHost {
 
     FuzzHost(const std::shared_ptr<test::MemoryNetwork>& network, bool server,
              net::SocketAddress address = test::memory_server_address(28000)) {
-        host.console.echo = false;
+        host.console.log.echo = false;
         host.audio = std::make_unique<test::RecordingAudio>();
-        host.asset_dir = dev_asset_root() / "assets";
-        host.assets = dev_asset_index();
-        host.server_state = gameplay::new_server_state();
+        host.data.asset_dir = dev_asset_root() / "assets";
+        host.data.assets = dev_asset_index();
+        host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
         sink.host = &host;
-        shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
+        shell::set_setting_value(host.user.vars, "server.display_on_master", shell::TextForm{"never"});
         if (server) {
             test::use_memory_network(host, network);
         } else {
-            host.session.fixed_clock_ms = 0.0;
-            host.session.transport_factory =
+            host.session.block.fixed_clock_ms = 0.0;
+            host.session.block.transport_factory =
                 [network, address](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
                 net::SocketAddress at = address;
                 at.port = port == 0 ? address.port : port;
@@ -80,7 +80,7 @@ struct FuzzHost {
             };
         }
         hooks.reload_game_data();
-        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+        for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
             entry.permanent = true;
         }
     }
@@ -98,22 +98,22 @@ struct FuzzHost {
     // check takes for a leak until it gives up checking.
     void forget_lines() {
         check();
-        host.console.lines.clear();
+        host.console.log.lines.clear();
         lines_checked = 0;
     }
 
     void check() {
-        const auto& lines = host.console.lines;
+        const auto& lines = host.console.log.lines;
         for (; lines_checked < lines.size(); ++lines_checked) {
             require(lines[lines_checked].text.find_first_of("\r\n") == std::string::npos);
             require(lines[lines_checked].level <= 2);
         }
-        require(host.session.clients.size() <= host.session.max_connections);
-        require(host.session.connection_map.size() <= host.session.clients.size());
-        require(host.match.pending_objects.size() <= 64);
+        require(host.session.block.clients.size() <= host.session.block.max_connections);
+        require(host.session.block.connection_map.size() <= host.session.block.clients.size());
+        require(host.rules.match.pending_objects.size() <= 64);
         require(host.link.events.size() <= 4096);
-        if (host.server_state) {
-            require(host.server_state->client_ids.size() <= host.session.max_connections + 1);
+        if (host.rules.server_state) {
+            require(host.rules.server_state->client_ids.size() <= host.session.block.max_connections + 1);
         }
     }
 };
@@ -137,11 +137,11 @@ inline constexpr std::uint32_t kHarnessVoteCooldownMs = 5000;
 inline FuzzHost& network_game_server() {
     static FuzzHost* server = [] {
         auto* made = new FuzzHost(harness_network(), true);
-        shell::set_setting_value(made->host.vars, "server.map_rotation",
+        shell::set_setting_value(made->host.user.vars, "server.map_rotation",
                                  shell::TextForm{"kr1_5 kr2_5"});
         test::host_network_game(made->host, made->hooks, "missions/kr1_5.ron", 1, 4);
-        require(made->host.session.server && made->host.session.accepting);
-        engine::change_server_state(made->host).vote_cooldown_ms = kHarnessVoteCooldownMs;
+        require(made->host.session.block.server && made->host.session.block.accepting);
+        engine::change_server_state(made->host.rules).vote_cooldown_ms = kHarnessVoteCooldownMs;
         return made;
     }();
     return *server;

@@ -185,7 +185,7 @@ public:
         // address) is dropped at the connection's time-out. A join still
         // in flight (its handshake's next datagram sent at the last tick)
         // is read first, so that it cannot arrive in the next input's run.
-        for (int i = 0; i < 600 && (!server_.host.session.clients.empty() || server_has_mail());
+        for (int i = 0; i < 600 && (!server_.host.session.block.clients.empty() || server_has_mail());
              ++i) {
             tick();
         }
@@ -195,7 +195,7 @@ public:
 
     void step(const kr::fuzz::ScriptStep& s) {
         Player& p = players_[s.source() & 1];
-        const net::NetTime now = engine::session_now(server_.host.session);
+        const net::NetTime now = engine::session_now(server_.host.session.block);
         switch (s.action()) {
             case 0:
                 p.connect(engine::connect_payload(split_texts(s.bytes)), now, ++seed_);
@@ -241,7 +241,7 @@ public:
 private:
     void leave(Player& p, const std::string& reason) {
         if (p.client && p.client->state() != net::ClientState::Idle) {
-            const net::NetTime now = engine::session_now(server_.host.session);
+            const net::NetTime now = engine::session_now(server_.host.session.block);
             p.client->disconnect(net::DisconnectReason{net::DisconnectReason::Closed{reason}}, true,
                                  now);
             if (net::Connection* connection = p.client->connection()) {
@@ -257,7 +257,7 @@ private:
     }
 
     void players_step() {
-        const net::NetTime now = engine::session_now(server_.host.session);
+        const net::NetTime now = engine::session_now(server_.host.session.block);
         for (Player& p : players_) {
             p.step(now);
         }
@@ -265,7 +265,7 @@ private:
 
     void tick() {
         server_.tick();
-        require(server_.host.session.clients.size() <= players_.size());
+        require(server_.host.session.block.clients.size() <= players_.size());
         players_step();
         Player::network()->log.clear();
     }

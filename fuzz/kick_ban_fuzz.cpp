@@ -48,8 +48,9 @@ struct Listed {
 
 std::vector<Listed> listed(const engine::HostContext& host) {
     std::vector<Listed> out;
-    for (const auto& [connection, player] : engine::listed_players(host)) {
-        out.push_back({connection, player, engine::console_player_name(host, player)});
+    for (const auto& [connection, player] :
+         engine::listed_players(host.link, host.session, host.rules)) {
+        out.push_back({connection, player, engine::console_player_name(host.rules, player)});
     }
     return out;
 }
@@ -82,13 +83,13 @@ public:
         // Each input's players come from addresses of their own.
         static std::size_t run = 0;
         clients_.first_address = (run++ * kPlayers) % (200 * 250);
-        server_.host.user_files.bans = {};
+        server_.host.user.files.bans = {};
     }
 
     ~Match() {
         for (kr::test::HostClient& c : clients_.clients()) {
             if (c.client->state() != net::ClientState::Idle) {
-                const net::NetTime now = engine::session_now(server_.host.session);
+                const net::NetTime now = engine::session_now(server_.host.session.block);
                 c.client->disconnect(net::DisconnectReason{net::DisconnectReason::Closed{"bye"}},
                                      true, now);
                 if (net::Connection* connection = c.client->connection()) {
@@ -96,18 +97,18 @@ public:
                 }
             }
         }
-        for (int i = 0; i < kMaxLeaveTicks && !server_.host.session.clients.empty(); ++i) {
+        for (int i = 0; i < kMaxLeaveTicks && !server_.host.session.block.clients.empty(); ++i) {
             tick();
         }
         // The next input starts with nobody banned and nothing in flight.
-        server_.host.user_files.bans = {};
+        server_.host.user.files.bans = {};
         kr::fuzz::harness_network()->log.clear();
         kr::fuzz::harness_network()->inboxes.clear();
         server_.forget_lines();
     }
 
     void join(const std::vector<std::string>& names) {
-        clients_.join(kPlayers, {}, engine::session_now(server_.host.session), names);
+        clients_.join(kPlayers, {}, engine::session_now(server_.host.session.block), names);
         for (int i = 0; i < kMaxJoinTicks && clients_.started() < kPlayers; ++i) {
             tick();
         }
@@ -115,7 +116,7 @@ public:
 
     void tick() {
         server_.tick();
-        clients_.step(engine::session_now(server_.host.session));
+        clients_.step(engine::session_now(server_.host.session.block));
         (void)clients_.take_bytes_sent_to_clients();
     }
 
@@ -166,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         match.tick();
     }
     const std::vector<Listed> after = listed(host);
-    const std::size_t bans = host.user_files.bans.bans.size();
+    const std::size_t bans = host.user.files.bans.bans.size();
 
     require(replies.size() == 1);
     const std::string& reply = replies.front();

@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kr::fuzz::FuzzHost fuzz_host(kr::fuzz::harness_network(), true);
     kr::engine::HostContext& host = fuzz_host.host;
-    host.game_args = kr::fuzz::split_at_nul(arg_text);
+    host.console.game_args = kr::fuzz::split_at_nul(arg_text);
     const bool booted = kr::engine::legacy_boot_script(host);
-    require(booted || asks_for_help(host.game_args));
-    kr::fuzz::require_trusted_store(host.vars);
+    require(booted || asks_for_help(host.console.game_args));
+    kr::fuzz::require_trusted_store(host.user.vars);
 
     std::span<const std::uint8_t> rest(cut == input.end() ? input.end() : cut + 1, input.end());
     while (!rest.empty()) {
@@ -59,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string value(rest.begin() + start, rest.begin() + start + length);
         rest = rest.subspan(start + length);
         kr::engine::legacy_console_command(host, action, value);
-        if (host.key_functions.pending_screenshot) {
-            require(host.key_functions.pending_screenshot->starts_with("screenshots/screenshot_") &&
-                    host.key_functions.pending_screenshot->find("..") == std::string::npos);
+        if (host.console.key_functions.pending_screenshot) {
+            require(host.console.key_functions.pending_screenshot->starts_with("screenshots/screenshot_") &&
+                    host.console.key_functions.pending_screenshot->find("..") == std::string::npos);
         }
-        require(host.legacy_dialogs.size() <= 64);
+        require(host.legacy.dialogs.size() <= 64);
     }
-    kr::fuzz::require_trusted_store(host.vars);
+    kr::fuzz::require_trusted_store(host.user.vars);
     // Whatever the console functions queued runs in the next tick. The boot's
     // own lines are the earlier game's, some of them several lines long.
-    fuzz_host.lines_checked = host.console.lines.size();
+    fuzz_host.lines_checked = host.console.log.lines.size();
     fuzz_host.tick();
     return 0;
 }

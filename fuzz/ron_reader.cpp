@@ -107,10 +107,7 @@ ReadStatus read_field(Reader& r, std::size_t field) {
             return pass(r.read_option([&] { return r.read_string(); }));
         case 2:
             return pass(r.read_option([&]() -> ReadResult<std::string> {
-                auto raw = r.capture_raw_value();
-                if (!raw.ok()) {
-                    return kr::err(std::move(raw).error());
-                }
+                KR_TRY(raw, r.capture_raw_value());
                 return std::string(kr::ron::trim_white_space(*raw));
             }));
         case 3:

@@ -20,28 +20,16 @@ Status write_sp_level_value(ron::Writer& w, const T& value) {
     if constexpr (std::is_same_v<T, std::string>) {
         return w.text(value);
     } else if constexpr (std::is_same_v<T, FieldList>) {
-        if (auto s = w.begin_list(); !s) {
-            return s;
-        }
+        KR_CHECK(w.begin_list());
         for (const auto& [key, text] : value) {
-            if (auto s = w.begin_tuple(); !s) {
-                return s;
-            }
-            if (auto s = w.text(key); !s) {
-                return s;
-            }
-            if (auto s = w.text(text); !s) {
-                return s;
-            }
-            if (auto s = w.end_tuple(); !s) {
-                return s;
-            }
+            KR_CHECK(w.begin_tuple());
+            KR_CHECK(w.text(key));
+            KR_CHECK(w.text(text));
+            KR_CHECK(w.end_tuple());
         }
         return w.end_list();
     } else {
-        if (auto s = w.begin_some(); !s) {
-            return s;
-        }
+        KR_CHECK(w.begin_some());
         Status s;
         if constexpr (std::is_same_v<T, std::optional<std::string>>) {
             s = w.text(*value);
@@ -68,9 +56,7 @@ bool is_written(const T& value) {
 }
 
 Status write_sp_level(ron::Writer& w, const SpLevel& level) {
-    if (auto s = w.begin_record(SpLevel::kTypeName); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_record(SpLevel::kTypeName));
     for (const auto& spec : FieldTable<SpLevel>::fields) {
         auto s = std::visit(
             [&](auto member) -> Status {
@@ -80,9 +66,7 @@ Status write_sp_level(ron::Writer& w, const SpLevel& level) {
                     if (!is_written(value)) {
                         return {};
                     }
-                    if (auto f = w.field(spec.name); !f) {
-                        return f;
-                    }
+                    KR_CHECK(w.field(spec.name));
                     return write_sp_level_value(w, value);
                 } else {
                     return kr::err("no campaign form for the field " + std::string(spec.name));
@@ -100,38 +84,20 @@ Result<std::string> write_sp_levels(const SpLevels& file, std::span<const std::s
     ron::Writer w(ron::data_file_config());
     const auto all = [&]() -> Status {
         for (const std::string& line : header) {
-            if (auto s = w.comment(line); !s) {
-                return s;
-            }
+            KR_CHECK(w.comment(line));
         }
-        if (auto s = w.begin_record(SpLevels::kTypeName); !s) {
-            return s;
-        }
-        if (auto s = w.field("group"); !s) {
-            return s;
-        }
-        if (auto s = w.text(file.group); !s) {
-            return s;
-        }
-        if (auto s = w.field("levels"); !s) {
-            return s;
-        }
-        if (auto s = w.begin_list(); !s) {
-            return s;
-        }
+        KR_CHECK(w.begin_record(SpLevels::kTypeName));
+        KR_CHECK(w.field("group"));
+        KR_CHECK(w.text(file.group));
+        KR_CHECK(w.field("levels"));
+        KR_CHECK(w.begin_list());
         for (const SpLevel& level : file.levels) {
-            if (auto s = write_sp_level(w, level); !s) {
-                return s;
-            }
+            KR_CHECK(write_sp_level(w, level));
         }
-        if (auto s = w.end_list(); !s) {
-            return s;
-        }
+        KR_CHECK(w.end_list());
         return w.end_record();
     };
-    if (auto s = all(); !s) {
-        return kr::err(s.error());
-    }
+    KR_CHECK(all());
     auto text = w.finish();
     if (text.ok()) {
         // The closing parenthesis's line ends like every other line.

@@ -3,7 +3,8 @@
 get_filename_component(name "${TOOL}" NAME_WE)
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND "${TOOL}" "${OUT}" RESULT_VARIABLE rc)
+# A cross build's generator runs under its emulator (EMULATOR, a list).
+execute_process(COMMAND ${EMULATOR} "${TOOL}" "${OUT}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${name} failed: ${rc}")
 endif()

@@ -130,10 +130,7 @@ std::optional<QuadText> split_quad_text(std::string_view text) {
 }
 
 ron::ReadResult<NumberText> read_number_text(ron::Reader& reader) {
-    auto raw = reader.capture_raw_value();
-    if (!raw.ok()) {
-        return kr::err(std::move(raw).error());
-    }
+    KR_TRY(raw, reader.capture_raw_value());
     const std::string_view trimmed = ron::trim_white_space(*raw);
     if (auto number = check_number_text(trimmed)) {
         return std::move(*number);

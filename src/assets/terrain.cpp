@@ -9,6 +9,7 @@
 #include "assets/layout.h"
 #include "platform/panic.h"
 #include "platform/utf8.h"
+#include "ron/error.h"
 
 namespace kr::assets {
 
@@ -55,7 +56,7 @@ std::optional<std::string> string_to_latin1(std::string_view text) {
 Result<std::string> encode_text(const std::string& text) {
     auto bytes = string_to_latin1(text);
     if (!bytes) {
-        return err(text + " is not latin-1");
+        return err(ron::one_line_text(text) + " is not latin-1");
     }
     return std::move(*bytes);
 }
@@ -155,7 +156,7 @@ Result<std::vector<std::uint8_t>> write_terrain_file(const TerrainFile& terrain)
         const std::string& name = terrain.material_names[slot];
         KR_TRY(bytes, encode_text(name));
         if (bytes->size() > kMaxNameBytes) {
-            return err("material path " + name + " too long");
+            return err("material path " + ron::one_line_text(name) + " too long");
         }
         names[slot] = std::move(*bytes);
     }
@@ -166,7 +167,7 @@ Result<std::vector<std::uint8_t>> write_terrain_file(const TerrainFile& terrain)
         }
         const auto& alpha = terrain.alpha_maps[slot];
         if (!alpha || alpha->size() != cells) {
-            return err("material " + terrain.material_names[slot] + " needs " +
+            return err("material " + ron::one_line_text(terrain.material_names[slot]) + " needs " +
                        std::to_string(cells) + " alpha values");
         }
         ++alpha_count;

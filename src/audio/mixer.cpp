@@ -92,18 +92,12 @@ Result<VoiceHandle> create_voice_at_path(Mixer& mixer, const SoundDescription& d
                                          const fs::path& path, const Position& position) {
     Voice voice;
     if (description.is_streaming && starts_with_ogg_magic(path)) {
-        Result<std::unique_ptr<VorbisStream>> stream = open_vorbis_stream(path);
-        if (!stream.ok()) {
-            return err(std::move(stream).error());
-        }
+        KR_TRY(stream, open_vorbis_stream(path));
         voice.sample_rate = (*stream)->sample_rate();
         voice.channels = std::max<std::uint16_t>((*stream)->channels(), 1);
         voice.source = StreamingSource{std::move(stream).value(), {}, false};
     } else {
-        Result<std::shared_ptr<const SoundBuffer>> sound = load_cached_sound(mixer.cache, path);
-        if (!sound.ok()) {
-            return err(std::move(sound).error());
-        }
+        KR_TRY(sound, load_cached_sound(mixer.cache, path));
         voice.sample_rate = (*sound)->sample_rate;
         voice.channels = std::max<std::uint16_t>((*sound)->channels, 1);
         voice.source = std::move(sound).value();

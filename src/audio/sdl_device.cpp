@@ -157,10 +157,7 @@ public:
                        std::string(sample_format_name(config.format)));
         }
         auto stream = std::make_unique<SdlStream>(std::move(data), SDL_AUDIO_BITSIZE(*format) / 8);
-        Result<SDL_AudioDeviceID> opened = stream->open(config, *format);
-        if (!opened.ok()) {
-            return err(std::move(opened).error());
-        }
+        KR_CHECK(stream->open(config, *format));
         return std::unique_ptr<DeviceStream>(std::move(stream));
     }
 

@@ -261,10 +261,7 @@ Result<std::shared_ptr<const SoundBuffer>> load_cached_sound(SoundCache& cache,
     if (const auto hit = cache.find(path); hit != cache.end()) {
         return hit->second;
     }
-    Result<SoundBuffer> sound = load_sound_file(path);
-    if (!sound.ok()) {
-        return err(std::move(sound).error());
-    }
+    KR_TRY(sound, load_sound_file(path));
     auto shared = std::make_shared<const SoundBuffer>(std::move(sound).value());
     cache.emplace(path, shared);
     return std::shared_ptr<const SoundBuffer>(shared);

@@ -54,8 +54,9 @@ std::string fatal_error_dialog_text(std::string_view text,
 
 // The final report: "error: {text}" on standard error and in the crash
 // report, then, when `show_dialog` asks for it, the native message box
-// (platform::show_error_dialog, which KR_NO_ERROR_DIALOG keeps away) until
-// the user closes it. The import, master and dedicated roles ask for none.
+// until the user closes it: platform::show_error_dialog, which shows one only
+// on Windows and not while KR_NO_ERROR_DIALOG is set to a non-empty value.
+// The import, master and dedicated roles ask for none.
 void report_fatal_error(std::string_view text, bool show_dialog);
 
 // The first panic's message and its place (" at FILE:LINE", when the panic

@@ -18,6 +18,7 @@
 #include "import/game_data.h"
 #include "master/master_server.h"
 #include "net/address.h"
+#include "platform/ports.h"
 #include "platform/quit.h"
 #include "platform/thread.h"
 #include "platform/user_dir.h"
@@ -44,7 +45,7 @@ Status run_master(const LaunchOptions& options) {
     // The role leaves the statistics endpoint, the polling of servers for
     // their records and the public address off.
     master::MasterOptions config;
-    config.port = options.port.value_or(net::kDefaultMasterPort);
+    config.port = options.port.value_or(platform::kDefaultMasterPort);
     config.summary_interval = std::chrono::seconds(60);
     const platform::SteadyClock clock{};
     if (Status run = master::master_server_run(config, clock, stdout); !run) {
@@ -76,15 +77,16 @@ Status run_dedicated(const LaunchOptions& options) {
         write_shell_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
     }
     std::unique_ptr<HostContext> host = std::move(booted).value();
-    const std::optional<net::SocketAddress> address = server_local_address(host->session);
+    const std::optional<net::SocketAddress> address = server_local_address(host->session.block);
     // A mission that did not load leaves the port open on nothing: clients
     // could join and get no game.
-    const bool mission_loaded = host->server_state && host->server_state->mission_loaded;
+    const bool mission_loaded =
+        host->rules.server_state && host->rules.server_state->mission_loaded;
     if (!address || !mission_loaded) {
         // When it was the ports, the mission may be fine: the ports are then
         // the whole account, without the guess at the mission.
-        if (!address && !host->session.unbound_ports.empty()) {
-            return err("dedicated server: " + ports_in_use_text(host->session.unbound_ports));
+        if (!address && !host->session.block.unbound_ports.empty()) {
+            return err("dedicated server: " + ports_in_use_text(host->session.block.unbound_ports));
         }
         return err(std::string(kNoNetworkServer));
     }
@@ -95,7 +97,7 @@ Status run_dedicated(const LaunchOptions& options) {
     HostParts parts(hooks);
     const platform::SteadyClock clock{};
     HostServerSteps steps(*host, hooks, parts, console, clock);
-    dedicated_loop(steps, clock, host->console);
+    dedicated_loop(steps, clock, host->console.log);
     shutdown_and_save(*host, hooks);
     return {};
 }
@@ -114,18 +116,18 @@ std::string no_game_data_text(const fs::path& assets) {
 }
 
 bool host_boot(HostContext& host) {
-    console_log(host.console, 0,
+    console_log(host.console.log, 0,
                 "Data directory: " +
-                    (host.user_dir ? assets::path_to_text(*host.user_dir) : std::string()));
-    host.booted = legacy_boot_script(host);
+                    (host.user.dir ? assets::path_to_text(*host.user.dir) : std::string()));
+    host.console.booted = legacy_boot_script(host);
     // The game-data reset keeps exactly these.
-    for (assets::DefRegistryEntry& entry : host.defs.entries) {
+    for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
         entry.permanent = true;
     }
-    if (host.booted) {
+    if (host.console.booted) {
         create_menu_states(host);
     }
-    return host.booted;
+    return host.console.booted;
 }
 
 Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs::path& assets,
@@ -143,27 +145,27 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
     // opens it; a device that does not open leaves the game silent). The
     // dedicated server has none.
     if (!options.dedicated && options.sound && open_sound) {
-        host->audio = open_sound(host->assets);
+        host->audio = open_sound(host->data.assets);
     }
-    host->session.fixed_port = options.port;
+    host->session.block.fixed_port = options.port;
     if (options.net_stats) {
-        host->session.stats_interval = std::chrono::seconds(5);
+        host->session.block.stats_interval = std::chrono::seconds(5);
     }
     if (!host_boot(*host)) {
         return err(std::string(kBootFailed));
     }
     if (options.master_servers) {
-        shell::set_setting_value(host->vars, "net.master_server",
+        shell::set_setting_value(host->user.vars, "net.master_server",
                                  shell::TextForm{*options.master_servers});
         // The listing skips such an entry without a word; the operator who
         // typed it learns here why that master never lists the server.
         for (const std::string& entry : malformed_master_entries(*options.master_servers)) {
-            console_log(host->console, 1,
+            console_log(host->console.log, 1,
                         "--master-server: \"" + entry + "\" is not HOST[:PORT]; skipped");
         }
     }
     if (options.port_mapping) {
-        shell::set_setting_value(host->vars, "net.port_mapping", shell::TextForm{"1"});
+        shell::set_setting_value(host->user.vars, "net.port_mapping", shell::TextForm{"1"});
     }
     return host;
 }
@@ -201,21 +203,22 @@ Status start_launch_mission(HostContext& host, const LaunchOptions& options,
         return {};
     }
     std::vector<fs::path> mod_dirs;
-    for (const assets::ModRecord& mod : host.assets.mods) {
+    for (const assets::ModRecord& mod : host.data.assets.mods) {
         mod_dirs.push_back(mod.dir);
     }
     KR_TRY(resolved,
            resolve_mission_name(assets::path_to_text(assets), *options.mission, mod_dirs));
-    GameDataHost data = data_host(host, host.assets.asset_root);
-    MissionLoadHost load{host.assets, data, host.mission};
-    host.scene_rebuild_requested = true;
-    return start_mission_on_server(load, host.server_state ? &*host.server_state : nullptr,
-                                   *resolved);
+    GameDataHost data =
+        data_host(host.data, host.console.log, audio_of(host.audio), host.data.assets.asset_root);
+    MissionLoadHost load{host.data.assets, data, host.mission};
+    host.frame.scene_rebuild_requested = true;
+    return start_mission_on_server(
+        load, host.rules.server_state ? &*host.rules.server_state : nullptr, *resolved);
 }
 
 bool HostServerSteps::stop_requested() {
     (void)run_console_lines(console_, host_);
-    poll_quit_signal(host_);
+    poll_quit_signal(host_.console.log, host_.quit_requested);
     return host_.quit_requested;
 }
 
@@ -228,7 +231,7 @@ void HostServerSteps::sleep_until(std::int64_t deadline_us) {
     // flood of 10,000 a second fills the system's receive queue within one
     // step, and what came after, the players' datagrams with it, would be
     // lost. A quiet socket is left to the step, which saves the wake-ups.
-    const std::uint64_t read = session_datagrams_read(host_.session);
+    const std::uint64_t read = session_datagrams_read(host_.session.block);
     const std::uint64_t since = read >= read_at_last_wait_ ? read - read_at_last_wait_ : read;
     read_at_last_wait_ = read;
     if (since < kBusyStepDatagrams) {
@@ -237,7 +240,7 @@ void HostServerSteps::sleep_until(std::int64_t deadline_us) {
     }
     for (std::int64_t now = clock_.now_us(); now < deadline_us; now = clock_.now_us()) {
         clock_.sleep_until(std::min(deadline_us, now + kReceiveSliceUs));
-        session_receive(host_.session);
+        session_receive(host_.session.block);
     }
 }
 

@@ -41,7 +41,8 @@ inline constexpr std::string_view kUsageLine =
     "[--net-stats] [--master-server HOST[:PORT][,...]] [--port-mapping] [--master [--port N]] "
     "[game args] [-- game args]";
 inline constexpr std::string_view kDeveloperOptionsLine =
-    "(developer options need the `dev` feature)";
+    "(game args: the earlier game's options, such as -prefs FILE; developer switches: the "
+    "environment variables KR_LOAD_STATS, KR_GPU_TIMING and KR_TEST_INPUT)";
 
 // What "-h" and "--help" print: the usage line, a line feed and the
 // developer-options line.

@@ -112,7 +112,8 @@ Result<std::vector<std::string>> record_imported_data(const LaunchOptions& optio
     // source and the save are skipped.
     std::vector<std::string> warnings;
     if (host_boot(*host)) {
-        if (Status recorded = record_import_source(*host, source); !recorded) {
+        if (Status recorded = record_import_source(host->user, host->console.log, source);
+            !recorded) {
             warnings.push_back("the import's source was not recorded in " +
                                std::string(shell::kSettingsFileName) + ": " + recorded.error());
         }

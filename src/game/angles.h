@@ -12,9 +12,13 @@ namespace kr::game {
 inline constexpr float kPi = std::numbers::pi_v<float>;
 inline constexpr float kDegToRad = kPi / 180.0f;
 inline constexpr double kDegToRadDouble = std::numbers::pi / 180.0;
+inline constexpr float kRadToDeg = static_cast<float>(180.0 / std::numbers::pi);
+inline constexpr double kRadToDegDouble = 180.0 / std::numbers::pi;
 
 static_assert(kDegToRad == 0.017453292f);
 static_assert(kDegToRadDouble == 0.017453292519943295);
+static_assert(kRadToDeg == 57.29578f);
+static_assert(kRadToDegDouble == 57.29577951308232);
 
 // An angle in radians wrapped into -pi up to pi: ((a + pi) mod 2 pi, made
 // positive) - pi.

@@ -9,10 +9,14 @@
 #include "game/flags.h"
 #include "game/params.h"
 #include "game/quaternion.h"
+#include "platform/thread_scratch.h"
 
 namespace kr::game {
 
 namespace {
+
+// The thread's buffer of a move's obstacles.
+struct MoveObstaclesTag;
 
 // Half the box's horizontal diagonal: tanks meet as upright cylinders.
 float contact_radius(const Bounds& box) {
@@ -358,7 +362,7 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
 
     // A buffer the thread keeps for its next move; a move never starts
     // another before it is done with its obstacles.
-    thread_local Obstacles obstacles;
+    Obstacles& obstacles = platform::thread_scratch<MoveObstaclesTag, Obstacles>();
     obstacles_along(world, move_query_box(box, from, to), tank.id, obstacles);
     if (obstacles.tanks.empty() && obstacles.triangles.empty()) {
         return true;

@@ -7,10 +7,14 @@
 
 #include "game/saturating.h"
 #include "platform/panic.h"
+#include "platform/thread_scratch.h"
 
 namespace kr::game {
 
 namespace {
+
+// The thread's buffer of a terrain trace's grid crossings.
+struct TraceFractionsTag;
 
 // A floored grid coordinate as a 64-bit index. Out-of-range values saturate
 // and NaN gives 0, so that any query point lands in some wrapped square
@@ -183,7 +187,8 @@ std::optional<TerrainHit> trace_terrain(const Heightfield& terrain, const assets
 
     // A buffer the thread keeps for its next trace, which is never begun
     // inside this one.
-    thread_local std::vector<float> fractions;
+    std::vector<float>& fractions =
+        platform::thread_scratch<TraceFractionsTag, std::vector<float>>();
     fractions.clear();
     fractions.push_back(0.0f);
     fractions.push_back(1.0f);

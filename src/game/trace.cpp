@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "game/lag.h"
+#include "platform/thread_scratch.h"
 
 namespace kr::game {
 
 namespace {
+
+// The thread's buffer of a rewound trace's tank slots.
+struct RewoundTanksTag;
 
 // Minimum and maximum that let a NaN operand give way to the other, so that
 // one undefined slab bound never decides a box test.
@@ -78,7 +82,8 @@ TraceHit trace_segment(const World& world, const Vec3& start, const Vec3& end, b
     // Rewound poses are not in the step's index: such a trace visits every
     // tank. The slots go into a buffer the thread keeps for its next trace,
     // which is never begun inside this one.
-    thread_local std::vector<std::uint32_t> near;
+    std::vector<std::uint32_t>& near =
+        platform::thread_scratch<RewoundTanksTag, std::vector<std::uint32_t>>();
     if (rewinding) {
         near.clear();
         for (std::size_t slot = 0; slot < world.tanks.size(); ++slot) {

@@ -19,8 +19,6 @@ namespace {
 
 using assets::Point3;
 
-constexpr double kRadToDeg = 57.29577951308232;
-
 // The shortest decimal that reads back to the same double, without exponent;
 // whole numbers carry no fraction.
 std::string shortest_fixed(double x) {
@@ -143,7 +141,7 @@ void split_transform_text(std::string_view transform_text, std::string& position
         position_text = join_numbers(n.data(), 3);
     }
     if (n.size() >= 7) {
-        const double rotation[4] = {n[3], n[4], n[5], n[6] * kRadToDeg};
+        const double rotation[4] = {n[3], n[4], n[5], n[6] * kRadToDegDouble};
         rotation_text = join_numbers(rotation, 4);
     }
 }
@@ -211,7 +209,7 @@ PoseFieldTexts pose_field_texts(const Point3& position, const RotationMatrix& ro
         n.push_back(platform::parse_number_lenient(piece));
     }
     if (n.size() == 4) {
-        const double values[4] = {n[0], n[1], n[2], n[3] * kRadToDeg};
+        const double values[4] = {n[0], n[1], n[2], n[3] * kRadToDegDouble};
         texts.rotation = join_numbers(values, 4);
     } else {
         texts.rotation = "1 0 0 0";

@@ -88,3 +88,18 @@ inline Vec3 normalised_or_zero(const Vec3& a) {
 }
 
 }  // namespace kr::game
+
+// Vec3 is the shapes' Point3, so argument-dependent lookup searches
+// kr::assets, not kr::game: the operators are named there too, and code
+// anywhere reaches them without declaring them itself.
+namespace kr::assets {
+
+using game::operator+;
+using game::operator-;
+using game::operator*;
+using game::operator/;
+using game::operator+=;
+using game::operator-=;
+using game::operator*=;
+
+}  // namespace kr::assets

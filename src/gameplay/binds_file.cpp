@@ -17,10 +17,7 @@ namespace {
 template <typename E, typename F>
 ron::ReadStatus read_enum(ron::Reader& r, std::string_view enum_name,
                           const std::vector<std::string_view>& names, F&& from_name, E& out) {
-    auto name = r.read_identifier();
-    if (!name.ok()) {
-        return kr::err(std::move(name).error());
-    }
+    KR_TRY(name, r.read_identifier());
     const std::optional<E> value = from_name(*name);
     if (!value) {
         return r.fail(ron::unknown_variant_error(*name, names, enum_name));

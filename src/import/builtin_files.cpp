@@ -90,10 +90,7 @@ Result<bool> refresh_builtin_files(const fs::path& assets) {
     // The marker stays as it is: it names the version that made the whole
     // directory, and only a complete import may claim that.
     for (const BuiltinFile& row : BUILTIN_FILES) {
-        auto written = write_builtin_file(assets / assets::text_to_path(row.name), row.bytes);
-        if (!written) {
-            return err(std::move(written).error());
-        }
+        KR_CHECK(write_builtin_file(assets / assets::text_to_path(row.name), row.bytes));
     }
     return true;
 }

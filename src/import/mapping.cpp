@@ -19,10 +19,7 @@ constexpr std::array<std::string_view, 2> kLevelNames = {"Lufs", "Peak"};
 template <std::size_t N>
 ron::ReadResult<std::size_t> read_tag(ron::Reader& r, const std::array<std::string_view, N>& names,
                                       std::string_view union_name) {
-    auto tag = r.read_identifier();
-    if (!tag.ok()) {
-        return kr::err(std::move(tag).error());
-    }
+    KR_TRY(tag, r.read_identifier());
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i] == *tag) {
             return i;
@@ -34,21 +31,13 @@ ron::ReadResult<std::size_t> read_tag(ron::Reader& r, const std::array<std::stri
 // A variant holding one value: "(", the value, an optional comma, ")".
 template <typename F>
 ron::ReadStatus read_newtype(ron::Reader& r, F&& read_value) {
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(r.skip_blanks());
     if (!r.take_char('(')) {
         return r.fail(ron::ErrorCode::expected_struct_like);
     }
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return st;
-    }
-    if (auto st = r.with_level(read_value); !st.ok()) {
-        return st;
-    }
-    if (auto c = r.take_optional_comma(); !c.ok()) {
-        return kr::err(std::move(c).error());
-    }
+    KR_CHECK(r.skip_blanks());
+    KR_CHECK(r.with_level(read_value));
+    KR_CHECK(r.take_optional_comma());
     if (!r.take_char(')')) {
         return r.fail(ron::ErrorCode::expected_struct_like_end);
     }
@@ -60,14 +49,9 @@ ron::ReadStatus read_path_variant(ron::Reader& r, std::string& out) {
 }
 
 ron::ReadStatus read_level(ron::Reader& r, how::Level& out) {
-    auto tag = read_tag(r, kLevelNames, "Level");
-    if (!tag.ok()) {
-        return kr::err(std::move(tag).error());
-    }
+    KR_TRY(tag, read_tag(r, kLevelNames, "Level"));
     float value = 0;
-    if (auto st = read_newtype(r, [&] { return ron::keep(r.read_f32(), value); }); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(read_newtype(r, [&] { return ron::keep(r.read_f32(), value); }));
     if (*tag == 0) {
         out = how::Lufs{value};
     } else {
@@ -177,15 +161,10 @@ ron::ReadStatus read_picture(ron::Reader& r, how::Picture& out) {
 
 // The variant's name, then what that variant holds.
 ron::ReadStatus read_how(ron::Reader& r, How& out) {
-    auto tag = read_tag(r, kHowNames, "How");
-    if (!tag.ok()) {
-        return kr::err(std::move(tag).error());
-    }
+    KR_TRY(tag, read_tag(r, kHowNames, "How"));
     // The variant's own "(" follows its name; a record reader would also
     // take a second name before it.
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(r.skip_blanks());
     if (!r.next_is('(')) {
         return r.fail(ron::ErrorCode::expected_struct_like);
     }

@@ -118,10 +118,7 @@ Result<ConditionalBlock> read_conditional_block(const stmt::If& s) {
             return kr::err("unsupported statement in an `if` block (only `Group.add(new ...);`): " +
                            display(inner.kind));
         }
-        Result<std::string> group = constant_text(call->args[0]);
-        if (!group.ok()) {
-            return kr::err(std::move(group).error());
-        }
+        KR_TRY(group, constant_text(call->args[0]));
         const auto* added = std::get_if<expr::New>(&call->args[1].node);
         if (added == nullptr) {
             return kr::err(*group + ".add(): not a `new` object");
@@ -129,10 +126,7 @@ Result<ConditionalBlock> read_conditional_block(const stmt::If& s) {
         if (any && !equals_ignore_ascii_case(*group, block.group)) {
             return kr::err("objects added to different groups in one block");
         }
-        Result<ConvertedObject> object = import_object_decl(*added->decl);
-        if (!object.ok()) {
-            return kr::err(std::move(object).error());
-        }
+        KR_TRY(object, import_object_decl(*added->decl));
         if (!any) {
             block.group = std::move(group).value();
             any = true;
@@ -151,10 +145,7 @@ Result<bool> walk_declaration(const stmt::Expr& s, ScriptContents& contents) {
     if (declared == nullptr) {
         return kr::err("unsupported statement: " + display(s.expr));
     }
-    Result<ConvertedObject> object = import_object_decl(*declared->decl);
-    if (!object.ok()) {
-        return kr::err(std::move(object).error());
-    }
+    KR_TRY(object, import_object_decl(*declared->decl));
     if (object->datablock) {
         if (!contents.objects.empty() || !contents.blocks.empty()) {
             return kr::err(after_objects("a def"));
@@ -188,10 +179,7 @@ Result<std::vector<assets::MissionObject>> convert_all(
     std::vector<assets::MissionObject> out;
     out.reserve(objects.size());
     for (const ConvertedObject& object : objects) {
-        Result<assets::MissionObject> converted = convert_mission_object(object);
-        if (!converted.ok()) {
-            return kr::err(std::move(converted).error());
-        }
+        KR_TRY(converted, convert_mission_object(object));
         out.push_back(std::move(converted).value());
     }
     return out;
@@ -257,17 +245,11 @@ Result<std::string> constant_text(const Expr& e) {
         chain.push_back(concat);
         leftmost = concat->left.get();
     }
-    Result<std::string> text = leaf_text(*leftmost);
-    if (!text.ok()) {
-        return text;
-    }
+    KR_TRY(text, leaf_text(*leftmost));
     std::string out = std::move(text).value();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const expr::Concat& concat = **it;
-        Result<std::string> right = constant_text(*concat.right);
-        if (!right.ok()) {
-            return right;
-        }
+        KR_TRY(right, constant_text(*concat.right));
         if (const auto* c = std::get_if<concat::Char>(&concat.kind)) {
             append_utf8(out, c->code);
         }
@@ -279,14 +261,8 @@ Result<std::string> constant_text(const Expr& e) {
 Result<ConvertedObject> import_object_decl(const ObjectDecl& decl) {
     ConvertedObject object;
     {
-        Result<std::string> class_name = constant_text(decl.object_class);
-        if (!class_name.ok()) {
-            return kr::err(std::move(class_name).error());
-        }
-        Result<std::string> name = constant_text(decl.name);
-        if (!name.ok()) {
-            return kr::err(std::move(name).error());
-        }
+        KR_TRY(class_name, constant_text(decl.object_class));
+        KR_TRY(name, constant_text(decl.name));
         object.class_name = std::move(class_name).value();
         object.name = std::move(name).value();
     }
@@ -299,10 +275,7 @@ Result<ConvertedObject> import_object_decl(const ObjectDecl& decl) {
         ConvertedField converted;
         converted.name = field.name;
         for (std::size_t i = 0; i < field.index.size(); ++i) {
-            Result<std::string> index = constant_text(field.index[i]);
-            if (!index.ok()) {
-                return kr::err(std::move(index).error());
-            }
+            KR_TRY(index, constant_text(field.index[i]));
             converted.index += (i == 0 ? "" : "_") + *index;
         }
         if (is_global_variable(field.value)) {
@@ -320,10 +293,7 @@ Result<ConvertedObject> import_object_decl(const ObjectDecl& decl) {
     }
     object.children.reserve(decl.children.size());
     for (const ObjectDecl& child : decl.children) {
-        Result<ConvertedObject> converted = import_object_decl(child);
-        if (!converted.ok()) {
-            return converted;
-        }
+        KR_TRY(converted, import_object_decl(child));
         object.children.push_back(std::move(converted).value());
     }
     object.parent = decl.parent;
@@ -332,10 +302,7 @@ Result<ConvertedObject> import_object_decl(const ObjectDecl& decl) {
 }
 
 Result<ScriptContents> walk_script(std::string_view text) {
-    Result<std::vector<Stmt>> statements = parse_script(text);
-    if (!statements.ok()) {
-        return kr::err(std::move(statements).error());
-    }
+    KR_TRY(statements, parse_script(text));
     ScriptContents contents;
     for (const Stmt& s : *statements) {
         if (std::holds_alternative<stmt::Comment>(s.kind)) {
@@ -344,15 +311,10 @@ Result<ScriptContents> walk_script(std::string_view text) {
         if (const auto* function = std::get_if<stmt::Function>(&s.kind)) {
             contents.natives.push_back(native_name(*function));
         } else if (const auto* expression = std::get_if<stmt::Expr>(&s.kind)) {
-            if (Result<bool> walked = walk_declaration(*expression, contents); !walked.ok()) {
-                return kr::err(std::move(walked).error());
-            }
+            KR_CHECK(walk_declaration(*expression, contents));
         } else if (const auto* branch = std::get_if<stmt::If>(&s.kind);
                    branch && branch->els.empty()) {
-            Result<ConditionalBlock> block = read_conditional_block(*branch);
-            if (!block.ok()) {
-                return kr::err(std::move(block).error());
-            }
+            KR_TRY(block, read_conditional_block(*branch));
             contents.blocks.push_back(std::move(block).value());
         } else {
             return kr::err(unsupported_statement(s.kind));
@@ -375,17 +337,11 @@ void rewrite_object_refs(ConvertedObject& object, std::string_view folder,
 }
 
 Result<assets::MissionObject> convert_mission_object(const ConvertedObject& object) {
-    Result<MappedFields> mapped = convert_object_fields(object.class_name, object.fields);
-    if (!mapped.ok()) {
-        return kr::err(std::move(mapped).error());
-    }
+    KR_TRY(mapped, convert_object_fields(object.class_name, object.fields));
     assets::MissionObject built = assets::build_mission_objects(
         mapped->kind, object.name, object.parent, object.datablock, mapped->fields);
     if (auto* group = std::get_if<assets::Group>(&built)) {
-        Result<std::vector<assets::MissionObject>> children = convert_all(object.children);
-        if (!children.ok()) {
-            return kr::err(std::move(children).error());
-        }
+        KR_TRY(children, convert_all(object.children));
         group->children = std::move(children).value();
     } else if (!object.children.empty()) {
         return kr::err(object.class_name + "(" + object.name +
@@ -396,10 +352,7 @@ Result<assets::MissionObject> convert_mission_object(const ConvertedObject& obje
 
 Result<ConvertedObjects> convert_objects(std::string_view text, std::string_view folder,
                                          const ReferenceResolver& resolver) {
-    Result<ScriptContents> walked = walk_script(text);
-    if (!walked.ok()) {
-        return kr::err(std::move(walked).error());
-    }
+    KR_TRY(walked, walk_script(text));
     ScriptContents& contents = *walked;
     rewrite_all(contents.defs, folder, resolver);
     rewrite_all(contents.objects, folder, resolver);
@@ -411,23 +364,14 @@ Result<ConvertedObjects> convert_objects(std::string_view text, std::string_view
     assets::Mission& mission = out.mission;
     mission.defs.reserve(contents.defs.size());
     for (const ConvertedObject& def : contents.defs) {
-        Result<MappedFields> mapped = convert_object_fields(def.class_name, def.fields);
-        if (!mapped.ok()) {
-            return kr::err(std::move(mapped).error());
-        }
+        KR_TRY(mapped, convert_object_fields(def.class_name, def.fields));
         mission.defs.push_back(assets::build_def_from_import(mapped->kind, def.name, def.parent,
                                                              def.datablock, mapped->fields));
     }
-    Result<std::vector<assets::MissionObject>> objects = convert_all(contents.objects);
-    if (!objects.ok()) {
-        return kr::err(std::move(objects).error());
-    }
+    KR_TRY(objects, convert_all(contents.objects));
     mission.objects = std::move(objects).value();
     for (ConditionalBlock& block : contents.blocks) {
-        Result<std::vector<assets::MissionObject>> added = convert_all(block.objects);
-        if (!added.ok()) {
-            return kr::err(std::move(added).error());
-        }
+        KR_TRY(added, convert_all(block.objects));
         mission.conditional.push_back(
             assets::Conditional{{std::move(block.variable), std::move(block.value)},
                                 std::move(block.group),

@@ -61,7 +61,7 @@ assets::RgbImage render_terrain_placeholder(const assets::TerrainFile& terrain,
 
 Result<assets::RgbImage> mission_placeholder(const std::filesystem::path& import_dir,
                                              std::string_view mission) {
-    const std::filesystem::path path = import_dir / ("missions/" + std::string(mission) + ".ter");
+    const std::filesystem::path path = import_dir / "missions" / (std::string(mission) + ".ter");
     Result<std::string> bytes = platform::read_whole_file(path);
     if (!bytes) {
         return err(path.string() + ": " + bytes.error());

@@ -18,6 +18,7 @@
 #include "net/token_bucket.h"
 #include "net/transport.h"
 #include "platform/ip_text.h"
+#include "platform/ports.h"
 #include "platform/version.h"
 
 // The master server's registry of public game servers and the one pass of
@@ -43,7 +44,7 @@ struct MasterOptions {
     // Loopback unless told otherwise: the document lists every server's
     // address and nobody off this machine needs it by default.
     net::BindScope stats_scope = net::BindScope::Loopback;
-    std::uint16_t port = net::kDefaultMasterPort;
+    std::uint16_t port = platform::kDefaultMasterPort;
     // Advertised in place of a private source address.
     std::optional<platform::IpAddress> public_address;
 };

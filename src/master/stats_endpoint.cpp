@@ -127,10 +127,7 @@ void StatsEndpoint::serve(Listener& listener, const std::optional<std::string>& 
                           const std::shared_ptr<std::atomic<bool>>& stopping, const StatsLog& log) {
     static const platform::SteadyClock clock;
     const auto accept = [&]() -> Result<std::unique_ptr<ByteStream>> {
-        auto accepted = listener.socket->accept();
-        if (!accepted) {
-            return err(std::move(accepted).error());
-        }
+        KR_TRY(accepted, listener.socket->accept());
         return std::unique_ptr<ByteStream>(std::move(accepted).value());
     };
     const auto serve_one = [&](std::unique_ptr<ByteStream> accepted) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "menu/panels.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 namespace {
@@ -17,11 +18,6 @@ constexpr float kButtonCut = 7.0f;
 constexpr float kRivetMinHeight = 40.0f;
 constexpr float kRivetMinWidth = 90.0f;
 
-constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kTextLit = opaque(0xF3EACD);
-constexpr Rgba kTextSecondary = opaque(0xB4AA8A);
-constexpr Rgba kTextDim = opaque(0x74705E);
 constexpr Rgba kTextOnGold = opaque(0x1D1B10);
 constexpr Rgba kOutline = opaque(0x101210);
 
@@ -95,9 +91,12 @@ Response button(MenuCanvas& canvas, Response response, const Rect& rect, std::st
                                   lit, response.pressed, rivets, kButtonCut);
     if (flags.selected && flags.enabled && !flags.primary) {
         const auto ring = chamfer_octagon(rect, clamped_cut(rect, kButtonCut));
-        stroke(canvas, ring, true, 1.5f, kGold);
+        stroke(canvas, ring, true, 1.5f, kThemeGold);
     }
-    const Rgba colour = !flags.enabled ? kTextDim : primary ? kTextOnGold : lit ? kTextLit : kText;
+    const Rgba colour = !flags.enabled ? kThemeTextDim
+                        : primary      ? kTextOnGold
+                        : lit          ? kThemeTextBright
+                                       : kThemeText;
     const Point c = centre_of(face);
     screen_title(canvas, c.x, c.y, label, s, colour, kCentre);
     return response;
@@ -234,13 +233,13 @@ std::optional<std::size_t> option_row(MenuCanvas& canvas, std::string_view key, 
         Rgba label_colour;
         if (chosen) {
             canvas.painter.circle_filled(dot, r + 1.0f, {0, 0, 0, 140});
-            canvas.painter.circle_filled(dot, r, kGold);
+            canvas.painter.circle_filled(dot, r, kThemeGold);
             canvas.painter.circle_filled({dot.x - 0.3f * r, dot.y - 0.3f * r}, 0.35f * r,
                                          {182, 182, 182, 120});
-            label_colour = kTextLit;
+            label_colour = kThemeTextBright;
         } else {
-            canvas.painter.circle(dot, r, 1.5f, response.hovered ? kText : kTextDim);
-            label_colour = response.hovered ? kText : kTextSecondary;
+            canvas.painter.circle(dot, r, 1.5f, response.hovered ? kThemeText : kThemeTextDim);
+            label_colour = response.hovered ? kThemeText : kThemeTextSecondary;
         }
         field_label(canvas, left + 2.0f * r + 8.0f, c.y, labels[i], s, label_colour, kLeftCentre);
         if (response.clicked && !clicked) {
@@ -277,11 +276,11 @@ std::optional<std::size_t> tab_bar(MenuCanvas& canvas, std::string_view key,
             stroke(canvas, tab_outline(l, top, r, b), false, 1.0f, kOutline);
             const float f = std::min({6.4f, (r - l - 3.0f) / 2.0f, (b - top - 3.0f) / 2.0f});
             stroke(canvas, chamfer_top_edge({l + 1.5f, top + 1.5f, r - 1.5f, b - 1.5f}, f), false,
-                   2.0f, kGold);
+                   2.0f, kThemeGold);
             canvas.painter.line({l + 1.0f, top + 8.0f}, {l + 1.0f, b + 1.0f}, 1.0f,
                                 opaque(0x585B56));
             screen_title(canvas, (l + r) / 2.0f, (top + b) / 2.0f + 1.0f, labels[j], kTabLabelSize,
-                         kTextLit, kCentre);
+                         kThemeTextBright, kCentre);
         } else {
             const float v = response.hovered ? -0.06f : -0.20f;
             gradient_polygon(canvas, tab_outline(l, t, r, b), t, b, shade(kTabBase, 0.02f + v),
@@ -292,7 +291,7 @@ std::optional<std::size_t> tab_bar(MenuCanvas& canvas, std::string_view key,
             stroke(canvas, tab_outline(l, t, r, b), false, 1.0f, kOutline);
             canvas.painter.line({l, b - 1.0f}, {r, b - 1.0f}, 2.0f, {0, 0, 0, 90});
             screen_title(canvas, (l + r) / 2.0f, (t + b) / 2.0f, labels[j], kTabIdleLabelSize,
-                         response.hovered ? kText : kTextSecondary, kCentre);
+                         response.hovered ? kThemeText : kThemeTextSecondary, kCentre);
             if (response.clicked && !clicked) {
                 clicked = j;
             }
@@ -303,15 +302,15 @@ std::optional<std::size_t> tab_bar(MenuCanvas& canvas, std::string_view key,
 }
 
 void text_entry_box(MenuCanvas& canvas, const Rect& rect, std::string_view text) {
-    framed_panel(canvas, rect, kFieldTop, kFieldBottom, kGold, 4.0f);
+    framed_panel(canvas, rect, kFieldTop, kFieldBottom, kThemeGold, 4.0f);
     const float cy = (rect.y0 + rect.y1) / 2.0f;
     const Rect box =
-        field_label(canvas, rect.x0 + 12.0f, cy, text, kEntryTextSize, kText, kLeftCentre);
+        field_label(canvas, rect.x0 + 12.0f, cy, text, kEntryTextSize, kThemeText, kLeftCentre);
     // Shown for the first half of every second.
     const double t = canvas.ui.input().time;
     if (std::fmod(std::trunc(2.0 * t), 2.0) == 0.0) {
         const float cx = text.empty() ? rect.x0 + 13.0f : box.x1 + 3.0f;
-        canvas.painter.line({cx, rect.y0 + 9.0f}, {cx, rect.y1 - 9.0f}, 2.0f, kGold);
+        canvas.painter.line({cx, rect.y0 + 9.0f}, {cx, rect.y1 - 9.0f}, 2.0f, kThemeGold);
     }
     canvas.ui.request_repaint(kCaretRepaint);
 }

@@ -6,6 +6,7 @@
 #include "menu/display_text.h"
 #include "menu/focus_cycle.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 #include "platform/version.h"
 
 namespace kr::menu {
@@ -15,11 +16,9 @@ namespace {
 constexpr float kMessageWidth = 660.0f;
 constexpr float kMessageHeight = 330.0f;
 constexpr float kMessageTextSize = 26.0f;
-constexpr Rgba kMessageText = opaque(0xE3D6B0);
 constexpr float kQuitWidth = 620.0f;
 constexpr float kQuitHeight = 270.0f;
 constexpr float kQuitTextSize = 24.0f;
-constexpr Rgba kQuitText = opaque(0xB4AA8A);
 // The button row's labels at half its height (at most 26); the primary
 // button is the row's last, 140 wide.
 constexpr float kLabelSize = 25.0f;
@@ -36,7 +35,7 @@ void message_dialog(MenuCanvas& canvas, const PendingDialog& dialog,
     const DialogFrame frame = dialog_title(canvas, kMessageWidth, kMessageHeight,
                                            dialog.question ? "Question" : "Message");
     paragraph(canvas, frame.content, sanitize_display_text(dialog.text), kMessageTextSize,
-              kMessageText);
+              kThemeText);
     const ButtonFlags primary{.primary = true};
     if (dialog.question) {
         if (menu_button(canvas, "msg-no", dialog_button(frame, 290.0f, 160.0f), "No", ButtonFlags{},
@@ -61,7 +60,7 @@ std::optional<MenuAction> quit_confirm(MenuCanvas& canvas, MenuState& state) {
     const std::string title = "Quit " + std::string(platform::kProductName) + "?";
     const DialogFrame frame = dialog_title(canvas, kQuitWidth, kQuitHeight, title);
     paragraph(canvas, frame.content, "Your players and scores are saved.", kQuitTextSize,
-              kQuitText);
+              kThemeTextSecondary);
     const bool stay =
         menu_button(canvas, "q-no", dialog_button(frame, 300.0f, 160.0f), "Stay",
                     ButtonFlags{.selected = state.focus_index == kFocusStay}, kLabelSize)

@@ -18,21 +18,22 @@
 #include "assets/image_resample.h"
 #include "menu/hud_view.h"
 #include "menu/painter.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
 // ---- Palette ----
 
-inline constexpr Rgba kHudText = opaque(0xE3D6B0);
-inline constexpr Rgba kHudLabel = opaque(0xB4AA8A);
-inline constexpr Rgba kHudEmphasis = opaque(0xF3EACD);
+inline constexpr Rgba kHudText = kThemeText;
+inline constexpr Rgba kHudLabel = kThemeTextSecondary;
+inline constexpr Rgba kHudEmphasis = kThemeTextBright;
 inline constexpr Rgba kHudPlateFill{19, 21, 18, 165};
 // Given unmultiplied: premultiply(kHudPanelFillUnmultiplied) is drawn.
 inline constexpr Rgba kHudPanelFillUnmultiplied{0x23, 0x26, 0x22, 205};
 inline constexpr Rgba kHudPanelOutline{61, 66, 57, 204};
-inline constexpr Rgba kHudAccentOrange = opaque(0xE28E52);
+inline constexpr Rgba kHudAccentOrange = kThemeWarning;
 inline constexpr Rgba kHudAccentOlive = opaque(0x5B6330);
-inline constexpr Rgba kHudAccentYellow = opaque(0xC9B648);
+inline constexpr Rgba kHudAccentYellow = kThemeGold;
 inline constexpr Rgba kHudHighlightRow{64, 69, 33, 217};
 inline constexpr Rgba kHudPrintBar{161, 146, 58, 204};
 
@@ -44,7 +45,7 @@ struct HudTeam {
 };
 // By a score row's `team`: 0 red, 1 green, 2 blue.
 inline constexpr HudTeam kHudTeams[3] = {
-    {"ui/icons/reddot.png", opaque(0xF5806E)},
+    {"ui/icons/reddot.png", kThemeError},
     {"ui/icons/greendot.png", opaque(0x3CDC3C)},
     {"ui/icons/bluedot.png", opaque(0x3C78FF)},
 };

@@ -7,6 +7,7 @@
 #include "gameplay/client_text.h"
 #include "menu/hud.h"
 #include "menu/menu_canvas.h"
+#include "menu/theme.h"
 #include "platform/utf8.h"
 #include "ron/unicode.h"
 
@@ -48,7 +49,6 @@ constexpr float kChatBottom = 48.0f;
 constexpr float kChatHeight = 30.0f;
 constexpr float kChatMaxWidth = 520.0f;
 constexpr Rgba kChatFillUnmultiplied{0x17, 0x19, 0x16, 220};
-constexpr Rgba kChatOutline = opaque(0x4C5247);
 constexpr Rgba kBadgeText = opaque(0x1D1B10);
 constexpr Rgba kTeamBadge = opaque(0x3C78FF);
 constexpr Rgba kAllBadge = kHudAccentYellow;
@@ -205,7 +205,7 @@ void draw_chat_input(Painter& painter, const HudView& view) {
     const std::vector<Point> outline =
         cut_corner_octagon(box, std::min({4.0f, box.width() / 2.0f, box.height() / 2.0f}));
     painter.convex_polygon(outline, premultiply(kChatFillUnmultiplied));
-    painter.polyline(outline, true, 1.0f, kChatOutline);
+    painter.polyline(outline, true, 1.0f, kThemeSeparator);
 
     const LaidOutText label = lay_out_hud_text(painter, chat.team ? "Team" : "All",
                                                FontFamily::heading, kBadgeTextSize, kBadgeText);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "menu/panels.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 namespace {
@@ -14,24 +15,18 @@ constexpr std::string_view kScrollPixelsKey = "kr-menu-scroll-px";
 // Rows: the selected one's fill and the bar at its left edge, the hovered
 // and the odd ones' bands.
 constexpr Rgba kSelectedFill = opaque(0x4B5127);
-constexpr Rgba kSelectedBar = opaque(0xC9B648);
 constexpr Rgba kHoveredFill{25, 27, 13, 70};
 constexpr Rgba kOddFill{6, 6, 6, 0};
 constexpr float kSelectedBarWidth = 3.0f;
 
 // Cells: the gold text turns cream in the selected row; a second line is
 // smaller and muted unless the cell is already the dim colour.
-constexpr Rgba kCellGold = opaque(0xC9B648);
-constexpr Rgba kCellGoldSelected = opaque(0xF3EACD);
-constexpr Rgba kSecondLine = opaque(0xB4AA8A);
-constexpr Rgba kCellDim = opaque(0x74705E);
 constexpr float kSecondLineScale = 0.76f;
 constexpr float kCellGap = 10.0f;
 constexpr float kCellMinWidth = 20.0f;
 
 // The scrollbars: the list's thumb, kept clear of the rows by their
 // shortening, and the scroll area's.
-constexpr Rgba kThumb = opaque(0x4C5247);
 constexpr float kThumbRounding = 2.0f;
 constexpr float kThumbMinLength = 16.0f;
 constexpr float kTrackInset = 2.0f;
@@ -44,7 +39,6 @@ constexpr float kHeaderHeight = 40.0f;
 constexpr Rgba kHeaderTop = opaque(0x42473F);
 constexpr Rgba kHeaderBottom = opaque(0x333730);
 constexpr Rgba kHeaderLine{0, 0, 0, 140};
-constexpr Rgba kHeaderTitle = opaque(0xB4AA8A);
 constexpr float kHeaderTitleSize = 20.0f;
 
 // Column layout: room after a title, the gap between columns, the room left
@@ -88,7 +82,7 @@ std::uint64_t wheel_rows(float d, float row_height) {
 
 void draw_cell(MenuCanvas& canvas, const ListCell& cell, float x, float cy, float max_width,
                float s, bool selected) {
-    const Rgba colour = selected && cell.colour == kCellGold ? kCellGoldSelected : cell.colour;
+    const Rgba colour = selected && cell.colour == kThemeGold ? kThemeTextBright : cell.colour;
     const std::size_t feed = cell.text.find('\n');
     if (feed == std::string::npos) {
         text_at(canvas, x, cy, cell.text, s, colour, max_width);
@@ -100,7 +94,7 @@ void draw_cell(MenuCanvas& canvas, const ListCell& cell, float x, float cy, floa
     const std::string_view text = cell.text;
     text_at(canvas, x, top + s / 2.0f, text.substr(0, feed), s, colour, max_width);
     text_at(canvas, x, top + s + small / 2.0f, text.substr(feed + 1), small,
-            cell.colour == kCellDim ? kCellDim : kSecondLine, max_width);
+            cell.colour == kThemeTextDim ? kThemeTextDim : kThemeTextSecondary, max_width);
 }
 
 }  // namespace
@@ -165,8 +159,8 @@ ListPick selectable_list(MenuCanvas& canvas, std::string_view key, const Rect& r
         const float top =
             rect.y0 + kTrackInset +
             (track - thumb) * static_cast<float>(first) / static_cast<float>(max_first);
-        canvas.painter.rect_filled({rect.x1 - 5.0f, top, rect.x1 - 1.0f, top + thumb}, kThumb,
-                                   kThumbRounding);
+        canvas.painter.rect_filled({rect.x1 - 5.0f, top, rect.x1 - 1.0f, top + thumb},
+                                   kThemeSeparator, kThumbRounding);
     }
     return pick;
 }
@@ -175,7 +169,7 @@ void row_highlight(MenuCanvas& canvas, const Rect& row, bool selected, bool hove
     if (selected) {
         canvas.painter.rect_filled(row, kSelectedFill);
         canvas.painter.rect_filled({row.x0, row.y0, row.x0 + kSelectedBarWidth, row.y1},
-                                   kSelectedBar);
+                                   kThemeGold);
     } else if (hovered) {
         canvas.painter.rect_filled(row, kHoveredFill);
     } else if (odd) {
@@ -196,7 +190,7 @@ Rect table_header_row(MenuCanvas& canvas, const Rect& rect, std::span<const Head
     canvas.painter.line({rect.x0, bottom}, {rect.x1, bottom}, 1.0f, kHeaderLine);
     for (const HeaderColumn& column : columns) {
         screen_title(canvas, rect.x0 + column.x, rect.y0 + kHeaderHeight / 2.0f, column.title,
-                     kHeaderTitleSize, kHeaderTitle, kLeftCentre);
+                     kHeaderTitleSize, kThemeTextSecondary, kLeftCentre);
     }
     return {rect.x0, bottom, rect.x1, rect.y1};
 }
@@ -254,7 +248,7 @@ float menu_scroll_area(MenuCanvas& canvas, std::string_view key, const Rect& rec
         const float track = rect.height() - 2.0f * kTrackInset;
         const float thumb = std::max(rect.height() * track / content_height, kThumbMinLength);
         const float top = rect.y0 + kTrackInset + offset * (track - thumb) / max_offset;
-        canvas.painter.rect_filled({rect.x1 - 4.0f, top, rect.x1, top + thumb}, kThumb,
+        canvas.painter.rect_filled({rect.x1 - 4.0f, top, rect.x1, top + thumb}, kThemeSeparator,
                                    kThumbRounding);
     }
     return offset;

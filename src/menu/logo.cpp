@@ -10,6 +10,7 @@
 #include "menu/buttons.h"
 #include "menu/display_text.h"
 #include "menu/hud.h"
+#include "menu/theme.h"
 #include "platform/panic.h"
 #include "platform/utf8.h"
 
@@ -48,9 +49,6 @@ constexpr float kRivetRadius = 2.8f;
 constexpr float kBarCut = 6.0f;
 
 constexpr Rgba kWhite{255, 255, 255, 255};
-constexpr Rgba kTitleColour = opaque(0xE3D6B0);
-constexpr Rgba kSubtitleColour = opaque(0xB4AA8A);
-constexpr Rgba kSeparatorColour = opaque(0x4C5247);
 constexpr Rgba kRivetHead = opaque(0x2D322B);
 
 constexpr std::string_view kEllipsis = "...";
@@ -167,11 +165,11 @@ Rect header_banner(MenuCanvas& canvas, std::string_view title,
     rivet(canvas, {face.x0 + kRivetInset, yc}, kRivetRadius, kRivetHead);
     rivet(canvas, {face.x1 - kRivetInset, yc}, kRivetRadius, kRivetHead);
 
-    field_label(canvas, xb + kTextLeft, yc, shown, kTextSize, kTitleColour, kLeftCentre);
+    field_label(canvas, xb + kTextLeft, yc, shown, kTextSize, kThemeText, kLeftCentre);
     if (has_subtitle) {
         const float xs = xb + kTextLeft + wt + kSeparatorGap;
-        canvas.painter.line({xs, yb + 5.0f}, {xs, yb + 27.0f}, 1.0f, kSeparatorColour);
-        field_label(canvas, xs + kSubtitleAfterSeparator, yc, sub, kTextSize, kSubtitleColour,
+        canvas.painter.line({xs, yb + 5.0f}, {xs, yb + 27.0f}, 1.0f, kThemeSeparator);
+        field_label(canvas, xs + kSubtitleAfterSeparator, yc, sub, kTextSize, kThemeTextSecondary,
                     kLeftCentre);
     }
     return logo;

@@ -13,6 +13,7 @@
 #include "menu/display_text.h"
 // The one line layout and pixel snap of the menu's and the HUD's texts.
 #include "menu/hud.h"
+#include "menu/theme.h"
 #include "platform/utf8.h"
 #include "render/gui/toolkit_layer.h"
 #include "render/gui/ui_font.h"
@@ -284,7 +285,6 @@ namespace {
 constexpr float kBaselineDepth = 0.8f;
 constexpr float kParagraphLeading = 3.0f;
 constexpr float kSectionHeadingSize = 22.0f;
-constexpr Rgba kSectionHeadingColour = opaque(0xB4AA8A);
 constexpr std::string_view kEllipsis = "...";
 
 // The widgets lay out valid UTF-8 only: a text that is not is shown with
@@ -352,7 +352,7 @@ Rect screen_title(MenuCanvas& canvas, float x, float y, std::string_view text, f
 }
 
 Rect section_heading(MenuCanvas& canvas, float x, float y, std::string_view text) {
-    return screen_title(canvas, x, y, text, kSectionHeadingSize, kSectionHeadingColour, kLeftTop);
+    return screen_title(canvas, x, y, text, kSectionHeadingSize, kThemeTextSecondary, kLeftTop);
 }
 
 namespace {

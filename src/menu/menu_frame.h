@@ -15,9 +15,9 @@
 // asks for another frame at once and answers no action.
 //
 // What draws each screen is a table of screen functions the frame is given
-// (built_in_screens: the Garage; the other screens' issues fill in theirs),
-// so that a screen lands by filling its entry, and tests run the frame over
-// screens of their own. The four prompts of the screens are entries too;
+// (built_in_screens: every screen and prompt of the menu), so that the frame
+// knows no screen by name, and tests run the frame over screens of their
+// own. The four prompts of the screens are entries too;
 // each draws on the frame's overlay with a canvas of its own that is not
 // covered.
 //
@@ -69,7 +69,8 @@ struct MenuScreens {
     ScreenFunction master_servers_dialog;
 };
 
-// The screens this library draws: the Garage.
+// The screens and prompts this library draws, each in its entry; the quit
+// confirmation is the frame's own.
 MenuScreens built_in_screens();
 
 struct MenuFrameHooks {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -48,7 +49,6 @@ constexpr float kDialogContentTop = 76.0f;
 constexpr float kDialogContentBottom = 80.0f;
 constexpr float kDialogButtonsAbove = 46.0f;
 constexpr float kDialogButtonHalf = 25.0f;
-constexpr Rgba kDialogTitle = opaque(0xE3D6B0);
 
 // The dark well with the idle border; the progress bar's gold fill.
 constexpr Rgba kWellTop = opaque(0x111311);
@@ -211,7 +211,7 @@ DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::str
     const Rect panel = centred_in(canvas.canvas, width, height);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kDialogMargin, panel.y0 + kDialogTitleTop, title,
-                 kDialogTitleSize, kDialogTitle, kLeftTop);
+                 kDialogTitleSize, kThemeText, kLeftTop);
 
     DialogFrame frame;
     frame.content = {panel.x0 + kDialogMargin, panel.y0 + kDialogContentTop,

@@ -9,6 +9,7 @@
 #include "menu/buttons.h"
 #include "menu/logo.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -33,9 +34,6 @@ constexpr float kTabCut = 5.0f;
 constexpr Rgba kTabTop = opaque(0x404522);
 constexpr Rgba kTabBottom = opaque(0x565E2E);
 constexpr Rgba kTabAccent = opaque(0xBFAD44);
-constexpr Rgba kCaptionSelected = opaque(0xF3EACD);
-constexpr Rgba kCaptionHovered = opaque(0xE3D6B0);
-constexpr Rgba kCaption = opaque(0xB4AA8A);
 // Quit: 152 to 40 before the canvas's right edge, 46 high.
 constexpr float kQuitLeft = 152.0f;
 constexpr float kQuitRight = 40.0f;
@@ -138,12 +136,12 @@ TopBarPick top_bar(MenuCanvas& canvas, Screen under, MenuHost& host,
         const bool is_selected = selected == tab;
         const Response response =
             interact_hashed(canvas, "tab", caption, rect, enabled && !is_selected);
-        Rgba colour = kCaption;
+        Rgba colour = kThemeTextSecondary;
         if (is_selected) {
             framed_panel(canvas, rect, kTabTop, kTabBottom, kTabAccent, kTabCut);
-            colour = kCaptionSelected;
+            colour = kThemeTextBright;
         } else if (enabled && response.hovered) {
-            colour = kCaptionHovered;
+            colour = kThemeText;
         }
         screen_title(canvas, (rect.x0 + rect.x1) * 0.5f, cy, caption, fit.size, colour, kCentre);
         if (enabled && response.clicked) {

@@ -55,8 +55,4 @@ std::string ip_text(const SocketAddress& address);
 // "127.0.0.1:28000", "[::1]:28000".
 std::string address_text(const SocketAddress& address);
 
-// The game server's port when none is given, and the master server's.
-inline constexpr std::uint16_t kDefaultGamePort = 28000;
-inline constexpr std::uint16_t kDefaultMasterPort = 28100;
-
 }  // namespace kr::net

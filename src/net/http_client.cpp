@@ -321,17 +321,9 @@ Result<HttpResponse> http_request(const HttpUrl& url, std::string_view method,
                                   const HeaderList& headers, std::span<const std::uint8_t> body,
                                   std::chrono::nanoseconds timeout) {
     const auto deadline = PortMapClock::now() + timeout;
-    const auto ip = resolve_ipv4(url.host, url.port);
-    if (!ip) {
-        return err(ip.error());
-    }
-    auto socket = connect_tcp(*ip, url.port, timeout);
-    if (!socket) {
-        return err(std::move(socket).error());
-    }
-    if (auto set = set_write_timeout(*socket, timeout); !set) {
-        return err(std::move(set).error());
-    }
+    KR_TRY(ip, resolve_ipv4(url.host, url.port));
+    KR_TRY(socket, connect_tcp(*ip, url.port, timeout));
+    KR_CHECK(set_write_timeout(*socket, timeout));
     std::string request = std::string(method) + " " + url.path + " HTTP/1.1\r\n";
     request += "Host: " + url.host + ":" + std::to_string(url.port) + "\r\n";
     request += "Connection: close\r\n";
@@ -344,9 +336,7 @@ Result<HttpResponse> http_request(const HttpUrl& url, std::string_view method,
     }
     request += "\r\n";
     request.append(as_text(body));
-    if (auto written = write_all(*socket, request); !written) {
-        return err(std::move(written).error());
-    }
+    KR_CHECK(write_all(*socket, request));
     std::vector<std::uint8_t> buffer;
     for (;;) {
         HttpParse parsed = parse_http_response(buffer, false);
@@ -363,9 +353,7 @@ Result<HttpResponse> http_request(const HttpUrl& url, std::string_view method,
         if (left <= std::chrono::nanoseconds::zero()) {
             return err(port_map_timed_out());
         }
-        if (auto set = set_read_timeout(*socket, left); !set) {
-            return err(std::move(set).error());
-        }
+        KR_CHECK(set_read_timeout(*socket, left));
         std::uint8_t chunk[kReadChunk];
         const auto got = platform::receive_bytes(*socket, chunk);
         if (!got) {

@@ -9,10 +9,7 @@ constexpr const char* kPortClosed = "NAT-PMP port closed on the router";
 constexpr std::size_t kAnswerBuffer = 64;
 
 Result<MapSocket> connected_udp(const Ipv4& ip, std::uint16_t port) {
-    auto socket = open_udp4();
-    if (!socket) {
-        return err(std::move(socket).error());
-    }
+    KR_TRY(socket, open_udp4());
     if (auto connected = platform::connect_socket(*socket, ipv4_endpoint(ip, port)); !connected) {
         return err(from_socket_error(connected.error()));
     }
@@ -51,10 +48,7 @@ const char* result_text(std::uint16_t code) {
 }  // namespace
 
 Result<Ipv4> local_ipv4_toward(const Ipv4& ip) {
-    auto socket = connected_udp(ip, 9);
-    if (!socket) {
-        return err(std::move(socket).error());
-    }
+    KR_TRY(socket, connected_udp(ip, 9));
     const auto local = platform::local_endpoint(*socket);
     if (!local) {
         return err(from_socket_error(local.error()));
@@ -67,10 +61,7 @@ Result<Ipv4> local_ipv4_toward(const Ipv4& ip) {
 }
 
 Result<Ipv4> guess_gateway() {
-    auto local = local_ipv4_toward(Ipv4{192, 0, 2, 1});
-    if (!local) {
-        return local;
-    }
+    KR_TRY(local, local_ipv4_toward(Ipv4{192, 0, 2, 1}));
     Ipv4 ip = *local;
     if (ip == Ipv4{0, 0, 0, 0} || ip[0] == 127) {
         return err(port_map_no_gateway());
@@ -82,10 +73,7 @@ Result<Ipv4> guess_gateway() {
 Result<std::vector<std::uint8_t>> natpmp_request(const NatPmpRouter& router,
                                                  std::span<const std::uint8_t> request,
                                                  std::chrono::nanoseconds timeout) {
-    auto socket = connected_udp(router.ip, router.port);
-    if (!socket) {
-        return err(std::move(socket).error());
-    }
+    KR_TRY(socket, connected_udp(router.ip, router.port));
     const std::uint8_t opcode = request.size() > 1 ? request[1] : 0;
     const auto deadline = PortMapClock::now() + timeout;
     std::chrono::nanoseconds delay = std::chrono::milliseconds(250);
@@ -108,9 +96,7 @@ Result<std::vector<std::uint8_t>> natpmp_request(const NatPmpRouter& router,
             if (left <= std::chrono::nanoseconds::zero()) {
                 break;
             }
-            if (auto set = set_read_timeout(*socket, left); !set) {
-                return err(std::move(set).error());
-            }
+            KR_CHECK(set_read_timeout(*socket, left));
             std::uint8_t buffer[kAnswerBuffer];
             const auto got = platform::receive_bytes(*socket, buffer);
             if (!got) {
@@ -153,17 +139,13 @@ bool natpmp_answers(std::span<const std::uint8_t> datagram, std::uint8_t opcode)
 }
 
 Result<Ipv4> natpmp_read_external_address(std::span<const std::uint8_t> answer) {
-    if (auto checked = natpmp_check_response(answer, 12); !checked) {
-        return err(std::move(checked).error());
-    }
+    KR_CHECK(natpmp_check_response(answer, 12));
     return Ipv4{answer[8], answer[9], answer[10], answer[11]};
 }
 
 Result<NatPmpMapping> natpmp_read_mapping(std::span<const std::uint8_t> answer,
                                           std::uint16_t internal_port) {
-    if (auto checked = natpmp_check_response(answer, 16); !checked) {
-        return err(std::move(checked).error());
-    }
+    KR_CHECK(natpmp_check_response(answer, 16));
     const std::uint16_t answered_port = be16(answer, 8);
     if (answered_port != internal_port) {
         return err("NAT-PMP: answer for port " + std::to_string(answered_port) + ", asked for " +
@@ -174,10 +156,7 @@ Result<NatPmpMapping> natpmp_read_mapping(std::span<const std::uint8_t> answer,
 
 Result<Ipv4> natpmp_external_address(const NatPmpRouter& router, std::chrono::nanoseconds timeout) {
     const std::uint8_t request[2] = {0, 0};
-    auto answer = natpmp_request(router, request, timeout);
-    if (!answer) {
-        return err(std::move(answer).error());
-    }
+    KR_TRY(answer, natpmp_request(router, request, timeout));
     return natpmp_read_external_address(*answer);
 }
 
@@ -189,10 +168,7 @@ Result<NatPmpMapping> natpmp_map(const NatPmpRouter& router, std::uint16_t inter
     put16(request, suggested_external_port);
     put16(request, static_cast<std::uint16_t>(lifetime_seconds >> 16));
     put16(request, static_cast<std::uint16_t>(lifetime_seconds));
-    auto answer = natpmp_request(router, request, timeout);
-    if (!answer) {
-        return err(std::move(answer).error());
-    }
+    KR_TRY(answer, natpmp_request(router, request, timeout));
     return natpmp_read_mapping(*answer, internal_port);
 }
 

@@ -47,21 +47,12 @@ Result<ActiveMapping> try_natpmp(std::uint16_t port, const PortMappingConfig& co
     if (config.gateway) {
         ip = *config.gateway;
     } else {
-        auto guess = guess_gateway();
-        if (!guess) {
-            return err(std::move(guess).error());
-        }
+        KR_TRY(guess, guess_gateway());
         ip = *guess;
     }
     const NatPmpRouter router{ip, config.natpmp_port};
-    auto address = natpmp_external_address(router, config.timeout);
-    if (!address) {
-        return err(std::move(address).error());
-    }
-    auto mapped = natpmp_map(router, port, port, lease_seconds(kNatPmpLease), config.timeout);
-    if (!mapped) {
-        return err(std::move(mapped).error());
-    }
+    KR_TRY(address, natpmp_external_address(router, config.timeout));
+    KR_TRY(mapped, natpmp_map(router, port, port, lease_seconds(kNatPmpLease), config.timeout));
     ActiveMapping active;
     active.method = PortMapMethod::NatPmp;
     active.gateway = router;
@@ -76,10 +67,7 @@ Result<ActiveMapping> try_natpmp(std::uint16_t port, const PortMappingConfig& co
 }
 
 Result<ActiveMapping> try_upnp(std::uint16_t port, const PortMappingConfig& config) {
-    auto control = discover_upnp_gateway(config.ssdp_addr, config.timeout);
-    if (!control) {
-        return err(std::move(control).error());
-    }
+    KR_TRY(control, discover_upnp_gateway(config.ssdp_addr, config.timeout));
     auto lease =
         upnp_add_mapping(*control, port, port, control->local_addr, kUpnpLease, config.timeout);
     if (!lease) {
@@ -146,11 +134,8 @@ Result<ActiveMapping> renew_mapping(ActiveMapping active, const PortMappingConfi
         return active;
     }
     const std::uint32_t asked = std::max<std::uint32_t>(1, lease_seconds(active.requested_lease));
-    auto mapped = natpmp_map(active.gateway, active.internal_port, active.external_port, asked,
-                             config.timeout);
-    if (!mapped) {
-        return err(std::move(mapped).error());
-    }
+    KR_TRY(mapped, natpmp_map(active.gateway, active.internal_port, active.external_port, asked,
+                              config.timeout));
     if (auto address = natpmp_external_address(active.gateway, config.timeout)) {
         active.external_addr = *address;
     }

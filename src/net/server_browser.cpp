@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ports.h"
+
 namespace kr::net {
 namespace {
 
@@ -72,7 +74,7 @@ void ServerBrowser::send_lan_queries(std::uint16_t port, NetTime now) {
     if (loopback_) {
         targets.push_back(SocketAddress::loopback_v4(0));
     }
-    const std::uint32_t first = port == 0 ? kDefaultGamePort : port;
+    const std::uint32_t first = port == 0 ? platform::kDefaultGamePort : port;
     const std::uint32_t end = std::min<std::uint32_t>(first + 10, 65535);
     std::vector<SocketAddress> addresses;
     for (auto target : targets) {

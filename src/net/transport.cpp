@@ -293,10 +293,7 @@ Result<std::unique_ptr<UdpSocketPair>> bind_udp_socket_at(
 }
 
 Result<std::unique_ptr<UdpSocketPair>> bind_broadcast_transport(const SocketAddress& at) {
-    auto pair = bind_udp_socket_at(at);
-    if (!pair) {
-        return pair;
-    }
+    KR_TRY(pair, bind_udp_socket_at(at));
     // Without broadcast the browser still reaches the master and direct
     // addresses, so a refusal here is not worth failing over.
     (void)(*pair)->allow_broadcast();

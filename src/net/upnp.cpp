@@ -34,10 +34,7 @@ std::string slice(std::string_view text, const ElementSpan& span) {
 
 // The URL's host must be the gateway itself, whatever name it goes by.
 Status require_gateway(const std::string& host, std::uint16_t port, const Ipv4& gateway) {
-    const auto ip = resolve_ipv4(host, port);
-    if (!ip) {
-        return err(ip.error());
-    }
+    KR_TRY(ip, resolve_ipv4(host, port));
     if (*ip != gateway) {
         return err("UPnP: " + host + " is not the gateway " + ipv4_dotted(gateway) +
                    " that answered");
@@ -199,10 +196,7 @@ void ssdp_search(const MapSocket& socket, const SocketAddress& ssdp_addr) {
 
 Result<UpnpControl> control_from_description(std::string_view location,
                                              std::string_view description) {
-    const auto location_url = parse_http_url(location);
-    if (!location_url) {
-        return err(location_url.error());
-    }
+    KR_TRY(location_url, parse_http_url(location));
     std::vector<std::pair<std::string, std::string>> services;
     for (auto service = find_element(description, "service"); service;
          service = find_element(description, "service", service->end)) {
@@ -233,20 +227,14 @@ Result<UpnpControl> control_from_description(std::string_view location,
     if (const auto url_base = find_element(description, "URLBase")) {
         const std::string text = std::string(ron::trim_white_space(slice(description, *url_base)));
         if (!text.empty()) {
-            auto parsed = parse_http_url(xml_unescape(text));
-            if (!parsed) {
-                return err(parsed.error());
-            }
+            KR_TRY(parsed, parse_http_url(xml_unescape(text)));
             base = *parsed;
         }
     }
     const std::string control_url(ron::trim_white_space(chosen->second));
     UpnpControl result;
     if (strip_http_scheme(control_url)) {
-        auto parsed = parse_http_url(control_url);
-        if (!parsed) {
-            return err(parsed.error());
-        }
+        KR_TRY(parsed, parse_http_url(control_url));
         result.host = parsed->host;
         result.port = parsed->port;
         result.path = parsed->path;
@@ -268,28 +256,15 @@ Result<UpnpControl> control_from_description(std::string_view location,
 
 Result<UpnpControl> read_device_description(std::string_view location, const Ipv4& gateway,
                                             std::chrono::nanoseconds timeout) {
-    const auto url = parse_http_url(location);
-    if (!url) {
-        return err(url.error());
-    }
-    if (auto same = require_gateway(url->host, url->port, gateway); !same) {
-        return err(std::move(same).error());
-    }
-    const auto response = http_request(*url, "GET", {}, {}, timeout);
-    if (!response) {
-        return err(response.error());
-    }
+    KR_TRY(url, parse_http_url(location));
+    KR_CHECK(require_gateway(url->host, url->port, gateway));
+    KR_TRY(response, http_request(*url, "GET", {}, {}, timeout));
     if (response->status != 200) {
         return err("UPnP: device description " + std::string(location) + " returned HTTP " +
                    std::to_string(response->status));
     }
-    auto control = control_from_description(location, response->body);
-    if (!control) {
-        return control;
-    }
-    if (auto same = require_gateway(control->host, control->port, gateway); !same) {
-        return err(std::move(same).error());
-    }
+    KR_TRY(control, control_from_description(location, response->body));
+    KR_CHECK(require_gateway(control->host, control->port, gateway));
     return control;
 }
 
@@ -297,10 +272,7 @@ Result<UpnpControl> discover_upnp_gateway(const SocketAddress& ssdp_addr,
                                           std::chrono::nanoseconds timeout) {
     std::optional<UpnpControl> found;
     {
-        auto socket = open_udp4();
-        if (!socket) {
-            return err(std::move(socket).error());
-        }
+        KR_TRY(socket, open_udp4());
         if (ssdp_addr.is_v4() && ssdp_addr.ip[0] >= 224 && ssdp_addr.ip[0] <= 239) {
             (void)platform::set_multicast_ttl(*socket, 2);
         }
@@ -368,14 +340,8 @@ Result<UpnpControl> discover_upnp_gateway(const SocketAddress& ssdp_addr,
             }
         }
     }
-    const auto router = resolve_ipv4(found->host, found->port);
-    if (!router) {
-        return err(router.error());
-    }
-    const auto local = local_ipv4_toward(*router);
-    if (!local) {
-        return err(local.error());
-    }
+    KR_TRY(router, resolve_ipv4(found->host, found->port));
+    KR_TRY(local, local_ipv4_toward(*router));
     found->local_addr = *local;
     return std::move(*found);
 }

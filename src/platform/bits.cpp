@@ -238,10 +238,7 @@ WireResult<std::uint64_t> BitReader::read_varint() {
 }
 
 WireResult<std::uint64_t> BitReader::read_varint_count() {
-    WireResult<std::uint64_t> count = read_varint();
-    if (!count) {
-        return count;
-    }
+    KR_TRY(count, read_varint());
     if (*count > bits_available() / 8) {
         return wire_invalid("count");
     }

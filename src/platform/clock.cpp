@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/panic.h"
+#include "platform/thread_scratch.h"
 
 namespace kr::platform {
 
@@ -51,7 +52,7 @@ std::int64_t performance_frequency() {
 // A timer that sleeps to a fraction of a millisecond; a plain sleep on
 // Windows ends on the system's tick, 15.6 ms apart unless a program raised
 // its rate. Windows 10 (1803) and later make one; elsewhere the handle is
-// null and the sleep a plain one. One per thread, closed with it.
+// null and the sleep a plain one. One per thread, closed when its body ends.
 struct SleepTimer {
     // Not named by the compiler's headers yet.
     static constexpr DWORD kHighResolution = 0x00000002;
@@ -66,8 +67,10 @@ struct SleepTimer {
     }
 };
 
+struct SleepTimerTag;
+
 void sleep_for_us(std::int64_t step_us) {
-    thread_local SleepTimer timer;
+    SleepTimer& timer = thread_scratch<SleepTimerTag, SleepTimer>();
     if (timer.handle != nullptr) {
         // Negative: relative, in units of 100 ns.
         LARGE_INTEGER due;

@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/panic.h"
+#include "platform/thread_scratch.h"
 #include "platform/utf8.h"
 
 namespace kr::platform {
@@ -28,7 +29,26 @@ struct Thread::Shared {
 
 namespace {
 
-thread_local std::optional<std::string> t_name;
+// The thread's own name, in the Shared its body holds while it runs. No
+// thread_local here has a destructor (see thread_scratch.h).
+thread_local const std::string* t_name = nullptr;
+
+// What at_thread_end registered on this thread, the latest first.
+struct ThreadEndCleanup {
+    void (*cleanup)(void*);
+    void* object;
+    ThreadEndCleanup* next;
+};
+thread_local ThreadEndCleanup* t_cleanups = nullptr;
+
+void run_thread_end_cleanups() {
+    while (t_cleanups != nullptr) {
+        ThreadEndCleanup* const c = t_cleanups;
+        t_cleanups = c->next;
+        c->cleanup(c->object);
+        delete c;
+    }
+}
 
 #ifndef _WIN32
 // Linux keeps 15 bytes of a thread name plus the terminator. Cut at a
@@ -69,7 +89,7 @@ void set_os_thread_name(const std::string& name) {
 
 void run_body(Thread::Shared& shared) {
     if (!shared.name.empty()) {
-        t_name = shared.name;
+        t_name = &shared.name;
         set_os_thread_name(shared.name);
     }
     // The body must not take the process down: whatever ends it is handed to
@@ -87,8 +107,10 @@ void run_body(Thread::Shared& shared) {
         shared.outcome = err(ThreadError{"(no message)", true});
     }
     // Release what the body captured here, on its own thread, not whenever
-    // the last handle happens to go.
+    // the last handle happens to go, and the thread's own objects with it.
     shared.body = nullptr;
+    run_thread_end_cleanups();
+    t_name = nullptr;
 }
 
 #ifdef _WIN32
@@ -211,7 +233,14 @@ void Thread::detach() {
 }
 
 std::optional<std::string> current_thread_name() {
-    return t_name;
+    if (t_name == nullptr) {
+        return std::nullopt;
+    }
+    return *t_name;
+}
+
+void at_thread_end(void (*cleanup)(void*), void* object) {
+    t_cleanups = new ThreadEndCleanup{cleanup, object, t_cleanups};
 }
 
 }  // namespace kr::platform

@@ -11,10 +11,6 @@
 
 namespace kr::render {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 namespace {
 
 using game::cross;

@@ -13,11 +13,6 @@ namespace kr::render {
 
 // The simulation's vector arithmetic (declared beside Vec3 in kr::game,
 // which argument lookup does not search for assets::Point3).
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator+=;
-
 namespace {
 
 using game::cross;

@@ -11,10 +11,7 @@ namespace kr::render {
 Result<PreviewRenderer> create_preview_renderer(const gpu::Device& device, const gpu::Queue& queue,
                                                 gpu::TextureFormat output_format,
                                                 RenderShared& shared) {
-    auto renderer = create_object_view_renderer(device, queue, output_format, shared);
-    if (!renderer.ok()) {
-        return err(renderer.error());
-    }
+    KR_TRY(renderer, create_object_view_renderer(device, queue, output_format, shared));
     PreviewRenderer preview;
     preview.renderer = std::move(*renderer);
     return preview;

@@ -74,10 +74,7 @@ Result<std::array<RenderPipeline, 2>> create_blit_pipelines(const Device& device
             target.blend = BlendState{premultiplied, premultiplied};
         }
         d.fragment = FragmentState{module, "fs_blit", {target}};
-        auto pipeline = device.create_render_pipeline(d);
-        if (!pipeline.ok()) {
-            return err(pipeline.error());
-        }
+        KR_TRY(pipeline, device.create_render_pipeline(d));
         out[k] = *pipeline;
     }
     return out;
@@ -155,9 +152,7 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
                                                  {10, r.normal_samp},
                                                  {11, ground.macro}}});
 
-    if (auto made = create_world_passes(r, queue, scene.world, ground.counts); !made.ok()) {
-        return err(made.error());
-    }
+    KR_CHECK(create_world_passes(r, queue, scene.world, ground.counts));
 
     static_tails.wait();
     if (!scene.static_shapes.draws.empty()) {
@@ -188,18 +183,12 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         ColorTargetState target;
         target.format = r.scene_format;
         d.fragment = FragmentState{scene_module, "fs_clear", {target}};
-        auto pipeline = device.create_render_pipeline(d);
-        if (!pipeline.ok()) {
-            return err(pipeline.error());
-        }
+        KR_TRY(pipeline, device.create_render_pipeline(d));
         r.viewport_clear = *pipeline;
     }
 
     if (post_stage) {
-        auto stage = post::create_post_pipelines(device, queue, output_format, settings.graphics);
-        if (!stage.ok()) {
-            return err(stage.error());
-        }
+        KR_TRY(stage, post::create_post_pipelines(device, queue, output_format, settings.graphics));
         r.post = std::move(*stage);
     }
     // The renderer has no log of its own yet: its users so far are tools.
@@ -215,10 +204,7 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         s.min_filter = FilterMode::linear;
         r.blit_sampler = device.create_sampler(s);
     }
-    auto blit = create_blit_pipelines(device, blit_module, r.blit_layout, output_format);
-    if (!blit.ok()) {
-        return err(blit.error());
-    }
+    KR_TRY(blit, create_blit_pipelines(device, blit_module, r.blit_layout, output_format));
     r.blit = *blit;
     auto sprites =
         create_sprite_pipeline(device, create_renderer_shader(device, ShaderBindings::sprites),
@@ -262,10 +248,7 @@ Result<Renderer> create_object_view_renderer(const Device& device, const Queue& 
     RendererScene empty;
     empty.visible_distance = 1.0e6f;
     empty.fog_distance = 1.0e6f;
-    auto renderer = create_renderer(device, queue, output_format, empty, settings, shared);
-    if (!renderer.ok()) {
-        return renderer;
-    }
+    KR_TRY(renderer, create_renderer(device, queue, output_format, empty, settings, shared));
     renderer->draw_world = false;
     return renderer;
 }

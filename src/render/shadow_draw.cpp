@@ -47,10 +47,7 @@ Result<ShadowAtlasPipeline> create_shadow_atlas_pipeline(
     ColorTargetState target;
     target.format = TextureFormat::r8unorm;
     d.fragment = FragmentState{module, "fs_shadow_atlas", {target}};
-    auto pipeline = device.create_render_pipeline(d);
-    if (!pipeline.ok()) {
-        return err(pipeline.error());
-    }
+    KR_TRY(pipeline, device.create_render_pipeline(d));
     out.pipeline = *pipeline;
     return out;
 }

@@ -9,6 +9,7 @@
 #include "assets/shape.h"
 #include "assets/shape_mesh.h"
 #include "platform/ascii.h"
+#include "platform/file_names.h"
 #include "platform/file_read.h"
 #include "platform/float_order.h"
 #include "platform/panic.h"
@@ -23,11 +24,16 @@ std::array<float, 3> arr(const assets::Point3& p) {
 }
 
 // Paths that name one file compare equal: the resolver gives each file one
-// spelling, and the components are compared, not the separators.
+// spelling, and the components are compared, not the separators. Where the
+// file system folds letter case, a name that is found as typed is kept as
+// typed, so there the letters are folded too.
 std::string path_key(const std::filesystem::path& p) {
     std::string s = p.lexically_normal().generic_string();
     while (s.size() > 1 && s.back() == '/') {
         s.pop_back();
+    }
+    if constexpr (platform::kFileNamesFoldLetterCase) {
+        s = to_ascii_lower(s);
     }
     return s;
 }
@@ -335,10 +341,7 @@ struct UniqueShape {
 };
 
 Result<assets::Shape> read_shape_file(const std::filesystem::path& path) {
-    auto bytes = platform::read_whole_file(path);
-    if (!bytes.ok()) {
-        return err(bytes.error());
-    }
+    KR_TRY(bytes, platform::read_whole_file(path));
     return assets::read_dts(*bytes);
 }
 

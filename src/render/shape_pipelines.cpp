@@ -130,10 +130,7 @@ Result<ShapePipelines> create_shape_pipelines(const PipelineContext& context,
         target.format = context.scene_format;
         target.blend = kinds[k].blend;
         d.fragment = FragmentState{context.module, kinds[k].entry, {target}};
-        auto pipeline = device.create_render_pipeline(d);
-        if (!pipeline.ok()) {
-            return err(pipeline.error());
-        }
+        KR_TRY(pipeline, device.create_render_pipeline(d));
         out.pipelines[k] = *pipeline;
     }
     out.normal_sampler = shape_sampler(device, context.settings, 1);

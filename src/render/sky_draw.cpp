@@ -92,10 +92,7 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
     ColorTargetState target;
     target.format = scene_format;
     d.fragment = FragmentState{module, "fs_sky", {target}};
-    auto pipeline = device.create_render_pipeline(d);
-    if (!pipeline.ok()) {
-        return err(pipeline.error());
-    }
+    KR_TRY(pipeline, device.create_render_pipeline(d));
     sky.pipeline = *pipeline;
 
     // The sprites over the box where their images lie; the box's alpha
@@ -112,10 +109,7 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
     over.blend = BlendState{{BlendFactor::src_alpha, BlendFactor::one_minus_src_alpha},
                             {BlendFactor::zero, BlendFactor::one}};
     sd.fragment = FragmentState{module, "fs_sky_sprite", {over}};
-    auto sprite_pipeline = device.create_render_pipeline(sd);
-    if (!sprite_pipeline.ok()) {
-        return err(sprite_pipeline.error());
-    }
+    KR_TRY(sprite_pipeline, device.create_render_pipeline(sd));
     sky.sprite_pipeline = *sprite_pipeline;
     static_assert(sizeof(scene::SkyVertex) == 24);
     // A buffer is never empty: a box without vertices gets one unused one.

@@ -215,10 +215,7 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
         target.blend = s.blend;
         target.write_mask = s.write_mask;
         d.fragment = FragmentState{module, s.fragment_entry, {target}};
-        auto pipeline = device.create_render_pipeline(d);
-        if (!pipeline.ok()) {
-            return err(pipeline.error());
-        }
+        KR_TRY(pipeline, device.create_render_pipeline(d));
         made[k] = *pipeline;
     }
     return TerrainPipelines{made[0], made[1], made[2]};

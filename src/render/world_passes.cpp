@@ -34,12 +34,9 @@ Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
         return err(terrain.error());
     }
     r.terrain.pipelines = *terrain;
-    auto atlas = create_shadow_atlas_pipeline(
-        r.device, create_renderer_shader(r.device, ShaderBindings::shadow_atlas), r.shapes.layout,
-        r.poses.layout, r.globals_buffer, r.shadow.casters);
-    if (!atlas.ok()) {
-        return err(atlas.error());
-    }
+    KR_TRY(atlas, create_shadow_atlas_pipeline(
+                      r.device, create_renderer_shader(r.device, ShaderBindings::shadow_atlas),
+                      r.shapes.layout, r.poses.layout, r.globals_buffer, r.shadow.casters));
     r.shadow_atlas_pass = *atlas;
     if (world == nullptr) {
         return true;
@@ -49,13 +46,10 @@ Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
     r.terrain.file = world->terrain;
     r.terrain.origin = world->terrain_origin;
     r.terrain.square_size = world->square_size;
-    auto sky = create_sky_pipeline(r.device, queue,
-                                   create_renderer_shader(r.device, ShaderBindings::sky,
-                                                          sky_shader_defines(r.settings, *world)),
-                                   r.globals_layout, r.scene_format, r.settings, *world);
-    if (!sky.ok()) {
-        return err(sky.error());
-    }
+    KR_TRY(sky, create_sky_pipeline(r.device, queue,
+                                    create_renderer_shader(r.device, ShaderBindings::sky,
+                                                           sky_shader_defines(r.settings, *world)),
+                                    r.globals_layout, r.scene_format, r.settings, *world));
     r.sky = std::move(*sky);
     return true;
 }

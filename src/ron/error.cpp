@@ -1,5 +1,7 @@
 #include "ron/error.h"
 
+#include <algorithm>
+
 #include "platform/utf8.h"
 #include "ron/unicode.h"
 
@@ -117,6 +119,13 @@ std::string quote_text(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+std::string one_line_text(std::string_view text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+    });
+    return plain ? std::string(text) : quote_text(text);
 }
 
 std::string expected_names_text(std::span<const std::string> names, std::string_view kind) {

@@ -129,6 +129,10 @@ Error attach_record_name(Error error, std::string_view record);
 std::string format_name(std::string_view name);
 // The text as a double-quoted string with its special characters escaped.
 std::string quote_text(std::string_view text);
+// A file's own text named in a message of one line: as it is, or quoted as
+// quote_text does where it holds a control character (a line break would
+// break the message).
+std::string one_line_text(std::string_view text);
 // A list of expected names: "there are no {kind}", "expected `a` instead",
 // "expected either `a` or `b` instead", "expected one of `a`, `b`, or `c` instead".
 std::string expected_names_text(std::span<const std::string> names, std::string_view kind);

@@ -107,16 +107,12 @@ ReadResult<std::string> Reader::read_string() {
     std::string out;
     if (next_is('"')) {
         mark(pos_);
-        if (auto st = read_quoted(&out, false); !st.ok()) {
-            return kr::err(std::move(st).error());
-        }
+        KR_CHECK(read_quoted(&out, false));
         return out;
     }
     if (next_is('r') && next_form() == Form::string) {
         mark(pos_);
-        if (auto st = read_raw(&out, 1); !st.ok()) {
-            return kr::err(std::move(st).error());
-        }
+        KR_CHECK(read_raw(&out, 1));
         return out;
     }
     return fail(ErrorCode::expected_string);
@@ -157,9 +153,7 @@ ReadStatus Reader::read_quoted(std::string* out, bool bytes) {
             return {};
         }
         pos_ = q;
-        if (auto st = read_escape(out, bytes, ErrorCode::expected_string_end); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(read_escape(out, bytes, ErrorCode::expected_string_end));
         p = pos_;
     }
 }

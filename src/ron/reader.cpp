@@ -213,17 +213,13 @@ std::size_t Reader::identifier_end(std::size_t from) const {
 
 ReadStatus Reader::read_attributes() {
     for (;;) {
-        if (auto st = skip_blanks(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(skip_blanks());
         if (!take_char('#')) {
             break;
         }
         // "#", "!", "[", "enable", "(", blanks allowed between them.
         for (int step = 0; step < 4; ++step) {
-            if (auto st = skip_blanks(); !st.ok()) {
-                return st;
-            }
+            KR_CHECK(skip_blanks());
             const bool taken = step == 0   ? take_char('!')
                                : step == 1 ? take_char('[')
                                : step == 2 ? take_word("enable")
@@ -233,25 +229,17 @@ ReadStatus Reader::read_attributes() {
             }
         }
         for (;;) {
-            if (auto st = skip_blanks(); !st.ok()) {
-                return st;
-            }
+            KR_CHECK(skip_blanks());
             if (next_is(')')) {
                 break;
             }
-            auto name = read_identifier();
-            if (!name.ok()) {
-                return kr::err(std::move(name).error());
-            }
+            KR_TRY(name, read_identifier());
             if (!enable_extension(extensions_, *name)) {
                 Error e = make_error(ErrorCode::no_such_extension);
                 e.name = std::string(*name);
                 return fail(std::move(e));
             }
-            auto comma = take_optional_comma();
-            if (!comma.ok()) {
-                return kr::err(std::move(comma).error());
-            }
+            KR_TRY(comma, take_optional_comma());
             if (!*comma) {
                 break;
             }
@@ -259,9 +247,7 @@ ReadStatus Reader::read_attributes() {
         if (!take_char(')')) {
             return fail(ErrorCode::expected_attribute_end);
         }
-        if (auto st = skip_blanks(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(skip_blanks());
         if (!take_char(']')) {
             return fail(ErrorCode::expected_attribute_end);
         }
@@ -271,9 +257,7 @@ ReadStatus Reader::read_attributes() {
 }
 
 ReadStatus Reader::expect_end() {
-    if (auto st = skip_blanks(); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(skip_blanks());
     if (!at_end()) {
         return fail(ErrorCode::trailing_characters);
     }
@@ -434,9 +418,7 @@ ReadResult<std::string_view> Reader::read_identifier() {
 // --- Separators
 
 ReadResult<bool> Reader::has_another_element(char closing, bool comma_seen) {
-    if (auto st = skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(skip_blanks());
     if (next_is(closing)) {
         return false;
     }
@@ -447,22 +429,16 @@ ReadResult<bool> Reader::has_another_element(char closing, bool comma_seen) {
 }
 
 ReadResult<bool> Reader::take_optional_comma() {
-    if (auto st = skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(skip_blanks());
     if (!take_char(',')) {
         return false;
     }
-    if (auto st = skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(skip_blanks());
     return true;
 }
 
 ReadStatus Reader::take_colon() {
-    if (auto st = skip_blanks(); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(skip_blanks());
     if (!take_char(':')) {
         return fail(ErrorCode::expected_colon);
     }
@@ -484,10 +460,7 @@ ReadResult<bool> Reader::read_bool() {
 ReadResult<Number> Reader::read_integer_literal() {
     // A byte literal b'a' stands for its byte value wherever an integer may.
     if (next_form() == Form::byte_literal) {
-        auto byte = read_byte_literal();
-        if (!byte.ok()) {
-            return kr::err(std::move(byte).error());
-        }
+        KR_TRY(byte, read_byte_literal());
         Number number;
         number.magnitude = *byte;
         return number;
@@ -495,10 +468,7 @@ ReadResult<Number> Reader::read_integer_literal() {
     if (next_form() != Form::number) {
         return fail(ErrorCode::expected_integer);
     }
-    auto num = read_number();
-    if (!num.ok()) {
-        return kr::err(std::move(num).error());
-    }
+    KR_TRY(num, read_number());
     if (num->is_float) {
         return fail(ErrorCode::expected_integer);
     }
@@ -506,10 +476,7 @@ ReadResult<Number> Reader::read_integer_literal() {
 }
 
 ReadResult<std::uint64_t> Reader::read_unsigned(std::uint64_t max) {
-    auto num = read_integer_literal();
-    if (!num.ok()) {
-        return kr::err(std::move(num).error());
-    }
+    KR_TRY(num, read_integer_literal());
     if ((num->negative && num->magnitude != 0) || num->magnitude > max) {
         return fail(ErrorCode::integer_out_of_bounds);
     }
@@ -517,10 +484,7 @@ ReadResult<std::uint64_t> Reader::read_unsigned(std::uint64_t max) {
 }
 
 ReadResult<std::int64_t> Reader::read_signed(std::int64_t min, std::int64_t max) {
-    auto num = read_integer_literal();
-    if (!num.ok()) {
-        return kr::err(std::move(num).error());
-    }
+    KR_TRY(num, read_integer_literal());
     if (num->negative) {
         // The magnitude of `min` is one more than that of `max` in two's complement.
         const std::uint64_t limit = static_cast<std::uint64_t>(-(min + 1)) + 1;
@@ -539,10 +503,7 @@ ReadResult<double> Reader::read_f64() {
     if (next_form() != Form::number) {
         return fail(ErrorCode::expected_float);
     }
-    auto num = read_number();
-    if (!num.ok()) {
-        return kr::err(std::move(num).error());
-    }
+    KR_TRY(num, read_number());
     if (num->is_float) {
         return num->value;
     }
@@ -554,10 +515,7 @@ ReadResult<float> Reader::read_f32() {
     if (next_form() != Form::number) {
         return fail(ErrorCode::expected_float);
     }
-    auto num = read_number();
-    if (!num.ok()) {
-        return kr::err(std::move(num).error());
-    }
+    KR_TRY(num, read_number());
     if (!num->is_float) {
         const float magnitude = static_cast<float>(num->magnitude);
         return num->negative ? -magnitude : magnitude;
@@ -583,13 +541,9 @@ ReadResult<OptionForm> Reader::open_option() {
         return OptionForm::none;
     }
     if (take_word("Some")) {
-        if (auto st = skip_blanks(); !st.ok()) {
-            return kr::err(std::move(st).error());
-        }
+        KR_CHECK(skip_blanks());
         if (take_char('(')) {
-            if (auto st = skip_blanks(); !st.ok()) {
-                return kr::err(std::move(st).error());
-            }
+            KR_CHECK(skip_blanks());
             return OptionForm::wrapped;
         }
     }
@@ -600,10 +554,7 @@ ReadResult<OptionForm> Reader::open_option() {
 }
 
 ReadStatus Reader::close_option() {
-    auto comma = take_optional_comma();
-    if (!comma.ok()) {
-        return kr::err(std::move(comma).error());
-    }
+    KR_CHECK(take_optional_comma());
     if (!take_char(')')) {
         return fail(ErrorCode::expected_struct_like_end);
     }
@@ -617,20 +568,13 @@ ReadResult<bool> Reader::open_struct(std::string_view name) {
         newtype_variant_ = false;
         return false;
     }
-    if (auto st = skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(skip_blanks());
     if (at_identifier()) {
-        auto found = read_identifier();
-        if (!found.ok()) {
-            return kr::err(std::move(found).error());
-        }
+        KR_TRY(found, read_identifier());
         if (*found != name) {
             return fail(struct_name_error(name, *found));
         }
-        if (auto st = skip_blanks(); !st.ok()) {
-            return kr::err(std::move(st).error());
-        }
+        KR_CHECK(skip_blanks());
     } else if (extensions_.explicit_struct_names) {
         Error e = make_error(ErrorCode::expected_struct_name);
         e.name = std::string(name);
@@ -649,9 +593,7 @@ ReadResult<bool> Reader::open_tuple() {
         newtype_variant_ = false;
         return false;
     }
-    if (auto st = skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(skip_blanks());
     if (!take_char('(')) {
         return fail(ErrorCode::expected_struct_like);
     }
@@ -659,9 +601,7 @@ ReadResult<bool> Reader::open_tuple() {
 }
 
 ReadStatus Reader::close_struct(bool own) {
-    if (auto st = skip_blanks(); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(skip_blanks());
     if (own && !take_char(')')) {
         return fail(ErrorCode::expected_struct_like_end);
     }
@@ -670,9 +610,7 @@ ReadStatus Reader::close_struct(bool own) {
 
 ReadStatus Reader::open_seq(char open, ErrorCode missing) {
     newtype_variant_ = false;
-    if (auto st = skip_blanks(); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(skip_blanks());
     if (!take_char(open)) {
         return fail(missing);
     }
@@ -681,9 +619,7 @@ ReadStatus Reader::open_seq(char open, ErrorCode missing) {
 
 ReadStatus Reader::close_seq(char close, ErrorCode missing) {
     give_level();
-    if (auto st = skip_blanks(); !st.ok()) {
-        return st;
-    }
+    KR_CHECK(skip_blanks());
     if (!take_char(close)) {
         return fail(missing);
     }

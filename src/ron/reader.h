@@ -159,9 +159,7 @@ public:
     // Runs `read` one nesting level deeper; the level comes back only on success.
     template <typename F>
     auto with_level(F&& read) -> std::invoke_result_t<F&> {
-        if (auto taken = take_level(); !taken.ok()) {
-            return kr::err(std::move(taken).error());
-        }
+        KR_CHECK(take_level());
         auto result = read();
         if (result.ok()) {
             give_level();
@@ -246,16 +244,10 @@ public:
     ReadResult<Int> read_integer() {
         using Limits = std::numeric_limits<Int>;
         if constexpr (std::is_signed_v<Int>) {
-            auto v = read_signed(Limits::min(), Limits::max());
-            if (!v.ok()) {
-                return kr::err(std::move(v).error());
-            }
+            KR_TRY(v, read_signed(Limits::min(), Limits::max()));
             return static_cast<Int>(*v);
         } else {
-            auto v = read_unsigned(Limits::max());
-            if (!v.ok()) {
-                return kr::err(std::move(v).error());
-            }
+            KR_TRY(v, read_unsigned(Limits::max()));
             return static_cast<Int>(*v);
         }
     }
@@ -277,10 +269,7 @@ public:
     auto read_option(F&& read_inner)
         -> ReadResult<std::optional<typename ResultValue<std::invoke_result_t<F&>>::type>> {
         using T = typename ResultValue<std::invoke_result_t<F&>>::type;
-        auto form = open_option();
-        if (!form.ok()) {
-            return kr::err(std::move(form).error());
-        }
+        KR_TRY(form, open_option());
         if (*form == OptionForm::none) {
             return std::optional<T>();
         }
@@ -294,9 +283,7 @@ public:
             return kr::err(std::move(inner).error());
         }
         if (wrapped) {
-            if (auto closed = close_option(); !closed.ok()) {
-                return kr::err(std::move(closed).error());
-            }
+            KR_CHECK(close_option());
         }
         return std::optional<T>(std::move(inner).value());
     }
@@ -317,29 +304,16 @@ public:
     // normally through field_value or skip_field_value.
     template <typename F>
     ReadStatus read_fields(F&& on_field) {
-        if (auto taken = take_level(); !taken.ok()) {
-            return taken;
-        }
+        KR_CHECK(take_level());
         bool comma = true;
         for (;;) {
-            auto more = has_another_element(')', comma);
-            if (!more.ok()) {
-                return kr::err(std::move(more).error());
-            }
+            KR_TRY(more, has_another_element(')', comma));
             if (!*more) {
                 break;
             }
-            auto name = with_level([&] { return read_identifier(); });
-            if (!name.ok()) {
-                return kr::err(std::move(name).error());
-            }
-            if (auto st = on_field(*name); !st.ok()) {
-                return st;
-            }
-            auto c = take_optional_comma();
-            if (!c.ok()) {
-                return kr::err(std::move(c).error());
-            }
+            KR_TRY(name, with_level([&] { return read_identifier(); }));
+            KR_CHECK(on_field(*name));
+            KR_TRY(c, take_optional_comma());
             comma = *c;
         }
         give_level();
@@ -348,9 +322,7 @@ public:
     // ":" and the value, read one level deeper.
     template <typename F>
     auto field_value(F&& read) -> std::invoke_result_t<F&> {
-        if (auto colon = take_colon(); !colon.ok()) {
-            return kr::err(std::move(colon).error());
-        }
+        KR_CHECK(take_colon());
         return with_level(read);
     }
     ReadStatus skip_field_value();
@@ -362,20 +334,12 @@ public:
     ReadStatus read_elements(std::size_t count, std::string_view expected, F&& read_element) {
         bool comma = true;
         for (std::size_t i = 0; i < count; ++i) {
-            auto more = has_another_element(')', comma);
-            if (!more.ok()) {
-                return kr::err(std::move(more).error());
-            }
+            KR_TRY(more, has_another_element(')', comma));
             if (!*more) {
                 return fail(invalid_length_error(i, expected));
             }
-            if (auto st = with_level([&] { return read_element(i); }); !st.ok()) {
-                return st;
-            }
-            auto c = take_optional_comma();
-            if (!c.ok()) {
-                return kr::err(std::move(c).error());
-            }
+            KR_CHECK(with_level([&] { return read_element(i); }));
+            KR_TRY(c, take_optional_comma());
             comma = *c;
         }
         return {};
@@ -383,45 +347,29 @@ public:
     // A plain tuple of `count` elements ("a tuple of size 2").
     template <typename F>
     ReadStatus read_tuple(std::size_t count, std::string_view expected, F&& read_element) {
-        auto own = open_tuple();
-        if (!own.ok()) {
-            return kr::err(std::move(own).error());
-        }
+        KR_TRY(own, open_tuple());
         return finish_tuple(*own, count, expected, read_element);
     }
     // A tuple record such as Resolution(1280, 720, 32); fewer elements fail
     // naming "tuple struct {name} with {count} elements".
     template <typename F>
     ReadStatus read_tuple_struct(std::string_view name, std::size_t count, F&& read_element) {
-        auto own = open_struct(name);
-        if (!own.ok()) {
-            return kr::err(std::move(own).error());
-        }
+        KR_TRY(own, open_struct(name));
         return finish_tuple(*own, count, tuple_struct_expected(name, count), read_element);
     }
 
     // "[", elements with the comma rule, "]"; each by `read_element()` one level deeper.
     template <typename F>
     ReadStatus read_list(F&& read_element) {
-        if (auto open = open_seq('[', ErrorCode::expected_array); !open.ok()) {
-            return open;
-        }
+        KR_CHECK(open_seq('[', ErrorCode::expected_array));
         bool comma = true;
         for (;;) {
-            auto more = has_another_element(']', comma);
-            if (!more.ok()) {
-                return kr::err(std::move(more).error());
-            }
+            KR_TRY(more, has_another_element(']', comma));
             if (!*more) {
                 break;
             }
-            if (auto st = with_level(read_element); !st.ok()) {
-                return st;
-            }
-            auto c = take_optional_comma();
-            if (!c.ok()) {
-                return kr::err(std::move(c).error());
-            }
+            KR_CHECK(with_level(read_element));
+            KR_TRY(c, take_optional_comma());
             comma = *c;
         }
         return close_seq(']', ErrorCode::expected_array_end);
@@ -431,28 +379,16 @@ public:
     // "{", entries `key: value` with the comma rule, "}".
     template <typename K, typename V>
     ReadStatus read_map(K&& read_key, V&& read_value) {
-        if (auto open = open_seq('{', ErrorCode::expected_map); !open.ok()) {
-            return open;
-        }
+        KR_CHECK(open_seq('{', ErrorCode::expected_map));
         bool comma = true;
         for (;;) {
-            auto more = has_another_element('}', comma);
-            if (!more.ok()) {
-                return kr::err(std::move(more).error());
-            }
+            KR_TRY(more, has_another_element('}', comma));
             if (!*more) {
                 break;
             }
-            if (auto st = with_level(read_key); !st.ok()) {
-                return st;
-            }
-            if (auto st = field_value(read_value); !st.ok()) {
-                return st;
-            }
-            auto c = take_optional_comma();
-            if (!c.ok()) {
-                return kr::err(std::move(c).error());
-            }
+            KR_CHECK(with_level(read_key));
+            KR_CHECK(field_value(read_value));
+            KR_TRY(c, take_optional_comma());
             comma = *c;
         }
         return close_seq('}', ErrorCode::expected_map_end);
@@ -484,12 +420,8 @@ private:
     template <typename F>
     ReadStatus finish_tuple(bool own, std::size_t count, std::string_view expected,
                             F& read_element) {
-        if (auto taken = take_level(); !taken.ok()) {
-            return taken;
-        }
-        if (auto st = read_elements(count, expected, read_element); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(take_level());
+        KR_CHECK(read_elements(count, expected, read_element));
         give_level();
         return close_struct(own);
     }
@@ -538,16 +470,9 @@ template <typename F>
 auto read_document(std::string_view text, ReaderOptions options, F&& read_root)
     -> std::invoke_result_t<F&, Reader&> {
     Reader r(text, std::move(options));
-    if (auto st = r.read_attributes(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    auto value = read_root(r);
-    if (!value.ok()) {
-        return value;
-    }
-    if (auto st = r.expect_end(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.read_attributes());
+    KR_TRY(value, read_root(r));
+    KR_CHECK(r.expect_end());
     return value;
 }
 

@@ -28,10 +28,7 @@ ReadStatus read_named_record(Reader& r, std::string_view type_name,
                              const std::array<std::string_view, N>& names,
                              const std::array<bool, N>& required, UnknownFields unknown,
                              F&& read_field) {
-    auto own = r.open_struct(type_name);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
+    KR_TRY(own, r.open_struct(type_name));
     std::array<bool, N> given{};
     auto st = r.read_fields([&](std::string_view name) -> ReadStatus {
         std::size_t field = 0;

@@ -18,21 +18,15 @@ bool Reader::at_field_name() const {
 
 ReadResult<std::string_view> Reader::capture_raw_value() {
     const std::size_t begin = blanks_end_ == pos_ ? blanks_start_ : pos_;
-    if (auto st = skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(skip_blanks());
     if (at_end()) {
         return fail(ErrorCode::eof);
     }
     if (next_is(')') || next_is(']') || next_is('}')) {
         return fail(ErrorCode::expected_raw_value);
     }
-    if (auto st = skip_value(WideIntegers::refuse); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    if (auto st = skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(skip_value(WideIntegers::refuse));
+    KR_CHECK(skip_blanks());
     if (line_comment_open_) {
         return fail(ErrorCode::unclosed_line_comment);
     }
@@ -47,10 +41,7 @@ ReadStatus Reader::skip_field_value() {
 ReadResult<std::vector<std::string>> Reader::read_string_list() {
     std::vector<std::string> texts;
     auto st = read_list([&]() -> ReadStatus {
-        auto s = read_string();
-        if (!s.ok()) {
-            return kr::err(std::move(s).error());
-        }
+        KR_TRY(s, read_string());
         texts.push_back(std::move(*s));
         return {};
     });

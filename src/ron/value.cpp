@@ -26,9 +26,7 @@ public:
     // Blanks, then one value into `out`, or read and dropped when `out` is null.
     ReadStatus read(Value* out) {
         r_.set_newtype_variant(false);
-        if (auto st = r_.skip_blanks(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(r_.skip_blanks());
         const std::size_t start = r_.offset();
         auto st = here(out);
         if (st.ok()) {
@@ -55,20 +53,12 @@ private:
     ReadStatus elements(char closing, F&& read_one) {
         bool comma = true;
         for (;;) {
-            auto more = r_.has_another_element(closing, comma);
-            if (!more.ok()) {
-                return kr::err(std::move(more).error());
-            }
+            KR_TRY(more, r_.has_another_element(closing, comma));
             if (!*more) {
                 return {};
             }
-            if (auto st = read_one(); !st.ok()) {
-                return st;
-            }
-            auto c = r_.take_optional_comma();
-            if (!c.ok()) {
-                return kr::err(std::move(c).error());
-            }
+            KR_CHECK(read_one());
+            KR_TRY(c, r_.take_optional_comma());
             comma = *c;
         }
     }
@@ -79,9 +69,7 @@ private:
             return read(nullptr);
         }
         Value v;
-        if (auto st = read(&v); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(read(&v));
         values_.push_back(std::move(v));
         return {};
     }
@@ -174,17 +162,12 @@ private:
         const bool some = r_.take_word("Some");
         std::string_view name = "Some";
         if (!some) {
-            auto id = r_.read_identifier();
-            if (!id.ok()) {
-                return kr::err(std::move(id).error());
-            }
+            KR_TRY(id, r_.read_identifier());
             name = *id;
         }
         // A name may head a record or tuple, blanks allowed before its "(".
         const Reader before_blanks = r_;
-        if (auto st = r_.skip_blanks(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(r_.skip_blanks());
         if (!r_.take_char('(')) {
             if (some && r_.extensions().implicit_some) {
                 // The option reader's rule: under implicit_some the word is
@@ -206,9 +189,7 @@ private:
             !st.ok()) {
             return st;
         }
-        if (auto st = r_.close_option(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(r_.close_option());
         wrap_some(out, std::move(inner));
         return {};
     }
@@ -225,9 +206,7 @@ private:
 
     // Behind "(": the unit, a record's fields or a tuple's elements, and the ")".
     ReadStatus parenthesised(std::string_view name, Value* out) {
-        if (auto st = r_.skip_blanks(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(r_.skip_blanks());
         const bool keeping = out != nullptr;
         if (r_.take_char(')')) {
             if (!keeping) {
@@ -243,20 +222,13 @@ private:
         if (r_.at_field_name()) {
             const std::size_t from = fields_.size();
             auto st = elements(')', [&]() -> ReadStatus {
-                auto field = r_.read_identifier();
-                if (!field.ok()) {
-                    return kr::err(std::move(field).error());
-                }
-                if (auto colon = r_.take_colon(); !colon.ok()) {
-                    return colon;
-                }
+                KR_TRY(field, r_.read_identifier());
+                KR_CHECK(r_.take_colon());
                 if (!keeping) {
                     return read(nullptr);
                 }
                 Field f{std::string(*field), {}};
-                if (auto v = read(&f.value); !v.ok()) {
-                    return v;
-                }
+                KR_CHECK(read(&f.value));
                 fields_.push_back(std::move(f));
                 return {};
             });
@@ -268,9 +240,7 @@ private:
             }
         } else {
             const std::size_t from = values_.size();
-            if (auto st = elements(')', [&] { return push_value(keeping); }); !st.ok()) {
-                return st;
-            }
+            KR_CHECK(elements(')', [&] { return push_value(keeping); }));
             if (keeping) {
                 out->data = Tuple{Name(name), take_from(values_, from)};
             }
@@ -281,9 +251,7 @@ private:
 
     ReadStatus list(Value* out) {
         const std::size_t from = values_.size();
-        if (auto st = elements(']', [&] { return push_value(out != nullptr); }); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(elements(']', [&] { return push_value(out != nullptr); }));
         r_.take_char(']');
         if (out != nullptr) {
             out->data = List{take_from(values_, from)};
@@ -296,15 +264,9 @@ private:
         auto st = elements('}', [&]() -> ReadStatus {
             MapEntry entry;
             const bool keeping = out != nullptr;
-            if (auto k = read(keeping ? &entry.key : nullptr); !k.ok()) {
-                return k;
-            }
-            if (auto colon = r_.take_colon(); !colon.ok()) {
-                return colon;
-            }
-            if (auto v = read(keeping ? &entry.value : nullptr); !v.ok()) {
-                return v;
-            }
+            KR_CHECK(read(keeping ? &entry.key : nullptr));
+            KR_CHECK(r_.take_colon());
+            KR_CHECK(read(keeping ? &entry.value : nullptr));
             if (keeping) {
                 entries_.push_back(std::move(entry));
             }
@@ -389,9 +351,7 @@ float Integer::to_f32() const {
 
 ReadResult<Value> read_value(Reader& reader) {
     Value value;
-    if (auto st = ValueReader(reader, WideIntegers::number).read(&value); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(ValueReader(reader, WideIntegers::number).read(&value));
     return value;
 }
 

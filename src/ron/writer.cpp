@@ -284,9 +284,7 @@ Status Writer::ready() {
 }
 
 Status Writer::start_value() {
-    if (auto s = ready(); !s) {
-        return s;
-    }
+    KR_CHECK(ready());
     Frame& f = frames_.back();
     switch (f.kind) {
         case Kind::root:
@@ -364,9 +362,7 @@ Status Writer::open(Kind kind, bool lines, bool counted, std::string_view close,
 }
 
 Status Writer::close(Kind kind, const char* what) {
-    if (auto s = ready(); !s) {
-        return s;
-    }
+    KR_CHECK(ready());
     Frame& f = frames_.back();
     if (f.kind != kind) {
         static constexpr const char* kNames[] = {"no container", "a record", "a tuple",
@@ -397,9 +393,7 @@ Status Writer::close(Kind kind, const char* what) {
 }
 
 Status Writer::start_container(bool counted) {
-    if (auto s = ready(); !s) {
-        return s;
-    }
+    KR_CHECK(ready());
     if (counted && depth_ >= config_.depth_limit) {
         return fail(std::string(kWriterDepthError));
     }
@@ -407,15 +401,11 @@ Status Writer::start_container(bool counted) {
 }
 
 Status Writer::begin_record(std::string_view type_name) {
-    if (auto s = check_name(type_name, "type", true); !s) {
-        return s;
-    }
+    KR_CHECK(check_name(type_name, "type", true));
     if (type_name.empty() && extensions_.explicit_struct_names) {
         return fail("a record without a type name, but explicit_struct_names is declared");
     }
-    if (auto s = start_container(true); !s) {
-        return s;
-    }
+    KR_CHECK(start_container(true));
     if (config_.struct_names) {
         append_name(out_, type_name);
     }
@@ -424,15 +414,9 @@ Status Writer::begin_record(std::string_view type_name) {
 }
 
 Status Writer::begin_variant_record(std::string_view variant, std::string_view type_name) {
-    if (auto s = check_name(variant, "variant", false); !s) {
-        return s;
-    }
-    if (auto s = check_name(type_name, "type", true); !s) {
-        return s;
-    }
-    if (auto s = start_container(true); !s) {
-        return s;
-    }
+    KR_CHECK(check_name(variant, "variant", false));
+    KR_CHECK(check_name(type_name, "type", true));
+    KR_CHECK(start_container(true));
     append_name(out_, variant);
     out_ += '(';
     if (extensions_.unwrap_variant_newtypes) {
@@ -450,12 +434,8 @@ Status Writer::end_record() {
 }
 
 Status Writer::begin_tuple_record(std::string_view type_name) {
-    if (auto s = check_name(type_name, "type", true); !s) {
-        return s;
-    }
-    if (auto s = start_container(true); !s) {
-        return s;
-    }
+    KR_CHECK(check_name(type_name, "type", true));
+    KR_CHECK(start_container(true));
     if (config_.struct_names) {
         append_name(out_, type_name);
     }
@@ -464,12 +444,8 @@ Status Writer::begin_tuple_record(std::string_view type_name) {
 }
 
 Status Writer::begin_variant_tuple(std::string_view variant) {
-    if (auto s = check_name(variant, "variant", false); !s) {
-        return s;
-    }
-    if (auto s = start_container(true); !s) {
-        return s;
-    }
+    KR_CHECK(check_name(variant, "variant", false));
+    KR_CHECK(start_container(true));
     append_name(out_, variant);
     out_ += '(';
     return open(Kind::tuple, config_.separate_tuple_members, true, ")", variant);
@@ -484,9 +460,7 @@ Status Writer::end_tuple() {
 }
 
 Status Writer::begin_list() {
-    if (auto s = start_container(true); !s) {
-        return s;
-    }
+    KR_CHECK(start_container(true));
     out_ += '[';
     return open(Kind::list, true, true, "]", {});
 }
@@ -496,9 +470,7 @@ Status Writer::end_list() {
 }
 
 Status Writer::begin_map() {
-    if (auto s = start_container(true); !s) {
-        return s;
-    }
+    KR_CHECK(start_container(true));
     out_ += '{';
     return open(Kind::map, true, true, "}", {});
 }
@@ -511,9 +483,7 @@ Status Writer::begin_some() {
     // Under implicit_some the wrapper leaves no trace in the text, so it
     // takes no level either.
     const bool written = !extensions_.implicit_some;
-    if (auto s = start_container(written); !s) {
-        return s;
-    }
+    KR_CHECK(start_container(written));
     if (written) {
         out_ += "Some(";
     }
@@ -525,9 +495,7 @@ Status Writer::end_some() {
 }
 
 Status Writer::field(std::string_view name) {
-    if (auto s = ready(); !s) {
-        return s;
-    }
+    KR_CHECK(ready());
     Frame& f = frames_.back();
     if (f.kind != Kind::record) {
         return fail("field " + quote_name(name) + " outside a record");
@@ -536,9 +504,7 @@ Status Writer::field(std::string_view name) {
         return fail("field " + quote_name(name) + " follows field " + quote_name(f.last_field) +
                     ", which has no value");
     }
-    if (auto s = check_name(name, "field", false); !s) {
-        return s;
-    }
+    KR_CHECK(check_name(name, "field", false));
     start_item(f);
     append_name(out_, name);
     out_ += ": ";
@@ -548,9 +514,7 @@ Status Writer::field(std::string_view name) {
 }
 
 Status Writer::key(std::string_view key_text) {
-    if (auto s = ready(); !s) {
-        return s;
-    }
+    KR_CHECK(ready());
     Frame& f = frames_.back();
     if (f.kind != Kind::map) {
         return fail("a map key outside a map");
@@ -566,27 +530,21 @@ Status Writer::key(std::string_view key_text) {
 }
 
 Status Writer::text(std::string_view value) {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     append_quoted_text(out_, value);
     finish_value();
     return {};
 }
 
 Status Writer::boolean(bool value) {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     out_ += value ? "true" : "false";
     finish_value();
     return {};
 }
 
 Status Writer::signed_integer(std::int64_t value) {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     out_.append(buf, r.ptr);
@@ -595,9 +553,7 @@ Status Writer::signed_integer(std::int64_t value) {
 }
 
 Status Writer::unsigned_integer(std::uint64_t value) {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     out_.append(buf, r.ptr);
@@ -606,72 +562,54 @@ Status Writer::unsigned_integer(std::uint64_t value) {
 }
 
 Status Writer::f32(float value) {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     append_f32(out_, value);
     finish_value();
     return {};
 }
 
 Status Writer::f64(double value) {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     append_f64(out_, value);
     finish_value();
     return {};
 }
 
 Status Writer::unit() {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     out_ += "()";
     finish_value();
     return {};
 }
 
 Status Writer::none() {
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     out_ += "None";
     finish_value();
     return {};
 }
 
 Status Writer::word(std::string_view name) {
-    if (auto s = check_name(name, "variant", false); !s) {
-        return s;
-    }
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(check_name(name, "variant", false));
+    KR_CHECK(start_value());
     append_name(out_, name);
     finish_value();
     return {};
 }
 
 Status Writer::raw(std::string_view value) {
-    if (auto s = ready(); !s) {
-        return s;
-    }
+    KR_CHECK(ready());
     if (auto s = check_single_value(value, extensions_, config_.depth_limit - depth_); !s) {
         return fail(std::move(s).error());
     }
-    if (auto s = start_value(); !s) {
-        return s;
-    }
+    KR_CHECK(start_value());
     out_ += value;
     finish_value();
     return {};
 }
 
 Status Writer::comment(std::string_view comment_text) {
-    if (auto s = ready(); !s) {
-        return s;
-    }
+    KR_CHECK(ready());
     if (comment_text.find_first_of("\r\n") != std::string_view::npos) {
         return fail("a comment must stay on one line");
     }

@@ -268,9 +268,7 @@ kr::Result<std::size_t, RosterError> create_player(Vars& roster, std::string_vie
     store_int(roster, kPlayerCountKey, slot + 1);
     store_text(roster, roster_slot_key(kPlayerNameWord, slot), std::move(cleaned));
     normalise_roster_names(roster);
-    if (auto selected = select_player(roster, slot, settings); !selected.ok()) {
-        return kr::err(selected.error());
-    }
+    KR_CHECK(select_player(roster, slot, settings));
     return slot;
 }
 

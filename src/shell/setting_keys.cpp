@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "assets/layout.h"
-#include "net/address.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/ports.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
 #include "shell/setting_text.h"
@@ -90,7 +90,7 @@ constexpr std::string_view kAutoTurn = "input.auto_turn";
 constexpr CountKey kHostMode{"host.mode", 0, 0, 3};
 constexpr CountKey kHostMinutes{"host.minutes", 15, 1, 60};
 constexpr FlagKey kPortMapping{"net.port_mapping", true, true};
-constexpr CountKey kServerPort{"server.port", net::kDefaultGamePort, 1, 65535};
+constexpr CountKey kServerPort{"server.port", platform::kDefaultGamePort, 1, 65535};
 constexpr CountKey kMaxPlayers{"server.max_players", 16, 1, 64};
 // Read by the server's bot roster, which ends at kMaxServerBots.
 constexpr CountKey kMaxBots{"server.max_bots", 0, 0, kMaxServerBots};
@@ -550,7 +550,7 @@ std::string normalize_master_address(std::string_view address) {
     if (form.starts_with("ip:")) {
         form.erase(0, 3);
     }
-    const std::string default_port = ":" + std::to_string(net::kDefaultMasterPort);
+    const std::string default_port = ":" + std::to_string(platform::kDefaultMasterPort);
     if (form.ends_with(default_port)) {
         form.erase(form.size() - default_port.size());
     }

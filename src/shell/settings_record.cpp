@@ -40,10 +40,7 @@ ron::ReadResult<T> read_plain(ron::Reader& r) {
 // are read and dropped whatever their shape.
 template <typename Section>
 ron::ReadResult<Section> read_section(ron::Reader& r) {
-    auto own = r.open_struct(Section::kTypeName);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
+    KR_TRY(own, r.open_struct(Section::kTypeName));
     Section section;
     // No record has more fields than this.
     std::array<bool, 16> given{};
@@ -74,18 +71,14 @@ ron::ReadResult<Section> read_section(ron::Reader& r) {
     if (!st.ok()) {
         return kr::err(std::move(st).error());
     }
-    if (auto closed = r.close_struct(*own); !closed.ok()) {
-        return kr::err(std::move(closed).error());
-    }
+    KR_CHECK(r.close_struct(*own));
     return section;
 }
 
 // The form of an `other` value follows from the value alone: an integer
 // that fits 32 bits, else any number, else a text.
 ron::ReadResult<PrefValue> read_pref_value(ron::Reader& r) {
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     if (r.next_form() == ron::Form::number) {
         // Any number is a float here, also an integer the reader cannot
         // hold; it stops at the end of such a literal.
@@ -100,10 +93,7 @@ ron::ReadResult<PrefValue> read_pref_value(ron::Reader& r) {
     }
     const ron::Reader at_value = r;
     const std::size_t start = r.offset();
-    auto value = ron::read_value(r);
-    if (!value.ok()) {
-        return kr::err(std::move(value).error());
-    }
+    KR_TRY(value, ron::read_value(r));
     if (const auto* i = std::get_if<ron::Integer>(&value->data)) {
         if (i->fits_i32()) {
             return PrefValue(PrefValue::Int{static_cast<std::int32_t>(*i->to_i64())});
@@ -130,10 +120,7 @@ ron::ReadStatus read_other_map(ron::Reader& r, std::map<std::string, PrefValue>&
     std::string key;
     return r.read_map([&] { return keep(r.read_string(), key); },
                       [&]() -> ron::ReadStatus {
-                          auto value = read_pref_value(r);
-                          if (!value.ok()) {
-                              return kr::err(std::move(value).error());
-                          }
+                          KR_TRY(value, read_pref_value(r));
                           // A repeated key keeps its last value.
                           other[key] = std::move(*value);
                           return {};
@@ -142,10 +129,7 @@ ron::ReadStatus read_other_map(ron::Reader& r, std::map<std::string, PrefValue>&
 
 ron::ReadStatus read_bots(ron::Reader& r, std::vector<BotSlot>& bots) {
     return r.read_list([&]() -> ron::ReadStatus {
-        auto slot = read_section<BotSlot>(r);
-        if (!slot.ok()) {
-            return kr::err(std::move(slot).error());
-        }
+        KR_TRY(slot, read_section<BotSlot>(r));
         bots.push_back(std::move(*slot));
         return {};
     });
@@ -155,10 +139,7 @@ constexpr std::size_t kBotsField = 9;
 constexpr std::size_t kOtherField = 10;
 
 ron::ReadResult<Settings> read_settings_struct(ron::Reader& r) {
-    auto own = r.open_struct("Settings");
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
+    KR_TRY(own, r.open_struct("Settings"));
     Settings settings;
     std::array<bool, 11> given{};
     auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
@@ -200,9 +181,7 @@ ron::ReadResult<Settings> read_settings_struct(ron::Reader& r) {
     if (!st.ok()) {
         return kr::err(std::move(st).error());
     }
-    if (auto closed = r.close_struct(*own); !closed.ok()) {
-        return kr::err(std::move(closed).error());
-    }
+    KR_CHECK(r.close_struct(*own));
     return settings;
 }
 
@@ -217,23 +196,15 @@ Status write_plain(ron::Writer& w, const T& value) {
     } else if constexpr (std::is_same_v<T, float>) {
         return w.f32(value);
     } else if constexpr (std::is_same_v<T, Resolution>) {
-        if (auto s = w.begin_tuple_record("Resolution"); !s) {
-            return s;
-        }
+        KR_CHECK(w.begin_tuple_record("Resolution"));
         for (const std::uint32_t n : {value.width, value.height, value.bits_per_pixel}) {
-            if (auto s = w.integer(n); !s) {
-                return s;
-            }
+            KR_CHECK(w.integer(n));
         }
         return w.end_tuple();
     } else if constexpr (std::is_same_v<T, TextList>) {
-        if (auto s = w.begin_list(); !s) {
-            return s;
-        }
+        KR_CHECK(w.begin_list());
         for (const std::string& text : value) {
-            if (auto s = w.text(text); !s) {
-                return s;
-            }
+            KR_CHECK(w.text(text));
         }
         return w.end_list();
     } else {
@@ -252,9 +223,7 @@ bool any_field_set(const Section& section) {
 // Only the fields that hold a value, each bare under implicit_some.
 template <typename Section>
 Status write_section(ron::Writer& w, const Section& section) {
-    if (auto s = w.begin_record(Section::kTypeName); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_record(Section::kTypeName));
     Status status;
     for_each_field(section, [&](std::string_view name, const auto& slot) {
         if (!status || !slot) {
@@ -277,9 +246,7 @@ Status write_section(ron::Writer& w, const Section& section) {
 }
 
 Status write_section_field(ron::Writer& w, std::string_view name, const auto& section) {
-    if (auto s = w.field(name); !s) {
-        return s;
-    }
+    KR_CHECK(w.field(name));
     return write_section(w, section);
 }
 
@@ -294,19 +261,11 @@ Status write_pref_value(ron::Writer& w, const PrefValue& value) {
 }
 
 Status write_other_map(ron::Writer& w, const std::map<std::string, PrefValue>& other) {
-    if (auto s = w.field("other"); !s) {
-        return s;
-    }
-    if (auto s = w.begin_map(); !s) {
-        return s;
-    }
+    KR_CHECK(w.field("other"));
+    KR_CHECK(w.begin_map());
     for (const auto& [key, value] : other) {
-        if (auto s = w.key(key); !s) {
-            return s;
-        }
-        if (auto s = write_pref_value(w, value); !s) {
-            return s;
-        }
+        KR_CHECK(w.key(key));
+        KR_CHECK(write_pref_value(w, value));
     }
     return w.end_map();
 }
@@ -350,9 +309,7 @@ kr::Result<Settings> parse_settings_text(std::string_view text) {
 }
 
 kr::Status write_settings_struct(const Settings& settings, ron::Writer& w) {
-    if (auto s = w.begin_record("Settings"); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_record("Settings"));
     Status status;
     for_each_section(settings, [&](std::string_view name, const auto& section) {
         if (status && any_field_set(section)) {
@@ -363,25 +320,15 @@ kr::Status write_settings_struct(const Settings& settings, ron::Writer& w) {
         return status;
     }
     if (!settings.bots.empty()) {
-        if (auto s = w.field("bots"); !s) {
-            return s;
-        }
-        if (auto s = w.begin_list(); !s) {
-            return s;
-        }
+        KR_CHECK(w.field("bots"));
+        KR_CHECK(w.begin_list());
         for (const BotSlot& slot : settings.bots) {
-            if (auto s = write_section(w, slot); !s) {
-                return s;
-            }
+            KR_CHECK(write_section(w, slot));
         }
-        if (auto s = w.end_list(); !s) {
-            return s;
-        }
+        KR_CHECK(w.end_list());
     }
     if (!settings.other.empty()) {
-        if (auto s = write_other_map(w, settings.other); !s) {
-            return s;
-        }
+        KR_CHECK(write_other_map(w, settings.other));
     }
     return w.end_record();
 }

@@ -28,13 +28,8 @@ std::string frame_user_file(const kr::Result<std::string>& output, std::string_v
 template <typename Write>
 kr::Result<std::string> render_user_file(Write&& write, std::string_view header) {
     ron::Writer writer(ron::user_file_config());
-    if (auto st = std::forward<Write>(write)(writer); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    auto output = writer.finish();
-    if (!output.ok()) {
-        return output;
-    }
+    KR_CHECK(std::forward<Write>(write)(writer));
+    KR_TRY(output, writer.finish());
     return frame_user_file(output, header);
 }
 

@@ -276,6 +276,12 @@ TEST(TerrainFile, WriterErrorsHaveTheirTexts) {
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
          "aaaaaaaaaaaaaaa too long"},
+        {"name with a line break, without alpha map",
+         [](TerrainFile& t) {
+             t.material_names[2] = "gr\nass";
+             t.alpha_maps[2].reset();
+         },
+         "material \"gr\\nass\" needs 4 alpha values"},
         {"named slot without alpha map", [](TerrainFile& t) { t.alpha_maps[2].reset(); },
          "material grass needs 4 alpha values"},
         {"alpha map of another length",

@@ -16,6 +16,12 @@
 namespace kr::audio {
 namespace {
 
+#ifdef _WIN32
+TEST(SdlDiskOutput, TheDeviceFilePlaysTheMixAtItsPredictedLevel) {
+    GTEST_SKIP() << "sox measures the device file through a POSIX shell's pipe (popen), which "
+                    "a Windows program has none of";
+}
+#else
 std::string run_command(const std::string& command) {
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -94,6 +100,8 @@ TEST_F(SdlDiskOutput, TheDeviceFilePlaysTheMixAtItsPredictedLevel) {
         EXPECT_NEAR(stat_value(report, "RMS     amplitude"), 0.2 / std::sqrt(2.0), 0.005) << report;
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace kr::audio

@@ -139,7 +139,7 @@ TEST_F(SoundFiles, TheCacheSharesOneBufferAndRetriesFailures) {
 
     auto bad = load_sound_by_file(db, cache, "sound/bad.wav");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error().rfind((dir_ / "sound/bad.wav").string() + ": wav: ", 0), 0u)
+    EXPECT_EQ(bad.error().rfind((dir_ / "sound" / "bad.wav").string() + ": wav: ", 0), 0u)
         << bad.error();
     EXPECT_EQ(cache.size(), 1u);
     // Mended on disk, the same name loads on the next try.

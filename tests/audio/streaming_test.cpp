@@ -105,7 +105,7 @@ TEST_F(Streaming, ADecodeFaultEndsALoopOnceItsBufferedFramesPlay) {
         render_mix(m, out);
     }
     EXPECT_EQ(m.voices.count(h), 0u);
-    EXPECT_EQ(m.messages, (std::vector<std::string>{(dir_ / "s/broken.ogg").string() +
+    EXPECT_EQ(m.messages, (std::vector<std::string>{(dir_ / "s" / "broken.ogg").string() +
                                                     ": vorbis: Ogg decode problem"}));
 }
 
@@ -146,7 +146,7 @@ TEST_F(Streaming, MusicSegmentsFollowEachOtherInTheVoicesLayout) {
     ASSERT_TRUE(play_music(m, "Rates").ok());
     std::vector<float> more(2 * 1200);
     render_mix(m, more);
-    EXPECT_EQ(m.messages, (std::vector<std::string>{(dir_ / "m/c.ogg").string() +
+    EXPECT_EQ(m.messages, (std::vector<std::string>{(dir_ / "m" / "c.ogg").string() +
                                                     ": sample rate 22050 differs from stream rate "
                                                     "44100"}));
 }

@@ -90,7 +90,13 @@ std::vector<std::string> solo_launch_script() {
 
 class KorvelCustomSolo : public test::KorvelMarkedRun {
 protected:
-    void SetUp() override { ASSERT_TRUE(write_menu_user("Tester")); }
+    void SetUp() override {
+        test::KorvelMarkedRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(write_menu_user("Tester"));
+    }
 
     std::optional<shell::MapListing> map_of(const std::string& id) const {
         for (const shell::MapListing& map : map_listings()) {

@@ -80,8 +80,12 @@ protected:
         const std::string log = out();
         const std::size_t at = log.find(kSaved, from);
         const std::size_t end = log.find('\n', at);
-        const std::string path =
+        std::string line =
             log.substr(at + std::string(kSaved).size(), end - at - std::string(kSaved).size());
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        const std::string path = path_from_window(line).string();
         out_before_ = end;
         char name[32];
         std::snprintf(name, sizeof name, "screenshot_%05zu.png", count);

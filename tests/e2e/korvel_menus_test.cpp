@@ -58,7 +58,13 @@ std::vector<std::string> to_main_menu() {
 
 class KorvelMenus : public test::KorvelMarkedRun {
 protected:
-    void SetUp() override { ASSERT_TRUE(write_menu_user("Tester")); }
+    void SetUp() override {
+        test::KorvelMarkedRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(write_menu_user("Tester"));
+    }
 
     void run(const std::vector<std::string>& script) {
         window_ = start_window(dev(), {}, script, {});

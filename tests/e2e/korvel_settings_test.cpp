@@ -369,7 +369,7 @@ TEST_F(KorvelSettings, ReimportOpensTheLocatePageAndBackKeepsTheGameData) {
     EXPECT_TRUE(row_label(data, "Game data", 3));
     EXPECT_TRUE(data.shows(kSource)) << listing(data);
     EXPECT_TRUE(data.shows(kImportedOn)) << listing(data);
-    EXPECT_TRUE(data.shows(dev().string())) << listing(data);
+    EXPECT_TRUE(data.shows(window_path(dev()))) << listing(data);
     EXPECT_TRUE(data.shows("Re-import...")) << listing(data);
 
     // The window turns to the import's locate page, titled for the game
@@ -406,7 +406,7 @@ TEST_F(KorvelSettings, ReimportOpensTheLocatePageAndBackKeepsTheGameData) {
     // The same game data: stored in the asset set the program started on,
     // imported from the recorded folder; the set itself untouched.
     const Mark data_again = marked("data_again", false);
-    EXPECT_TRUE(data_again.shows(dev().string())) << listing(data_again);
+    EXPECT_TRUE(data_again.shows(window_path(dev()))) << listing(data_again);
     EXPECT_TRUE(data_again.shows(kSource)) << listing(data_again);
     EXPECT_TRUE(data_again.shows(kImportedOn)) << listing(data_again);
 

@@ -31,6 +31,7 @@
 #include "import/install_lookup.h"
 #include "shell/catalog.h"
 #include "shell/mission_catalog.h"
+#include "shell/settings_record.h"
 #include "support/korvel_process.h"
 #include "support/window_marks.h"
 
@@ -151,6 +152,10 @@ void click_at(std::vector<std::string>& s, float x, float y) {
 class KorvelSetup : public test::KorvelMarkedRun {
 protected:
     void SetUp() override {
+        test::KorvelMarkedRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         ASSERT_TRUE(write_menu_user("Tester"));
         fs::create_directories(empty_);
         fs::create_directories(run_ / "photos");
@@ -203,8 +208,9 @@ protected:
 };
 
 TEST_F(KorvelSetup, LocatesImportsAndPlays) {
-    // The first run: a folder that is no installation, then Quit.
-    const std::string photos = assets::path_to_text(run_ / "photos");
+    // The first run: a folder that is no installation, then Quit. The
+    // folders typed as a player of the window's system types them.
+    const std::string photos = window_path(run_ / "photos");
     std::vector<std::string> first = {
         "move 1 1",      "wait 10 frames", "mark locate",   "text " + photos,
         "wait 2 frames", "key Return",     "wait 5 frames", "mark refused",
@@ -237,12 +243,17 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     // under the path box.
     const Mark refused = marked("refused");
     EXPECT_TRUE(shows_path(refused, photos)) << listing(refused);
-    const Result<fs::path> lookup = import::find_install(photos);
+    const Result<fs::path> lookup = import::find_install(assets::path_to_text(run_ / "photos"));
     ASSERT_FALSE(lookup);
+    // This machine's answer, naming the folder as the window writes it.
+    std::string answer = lookup.error();
+    const std::string here = assets::path_to_text(run_ / "photos");
+    ASSERT_NE(answer.find(here), std::string::npos) << answer;
+    answer.replace(answer.find(here), here.size(), window_written_path(run_ / "photos"));
     // As much of it as the message area holds.
     const std::string message = paragraph_at(refused, 40, c + 100, c + 200);
     EXPECT_GT(message.size(), 40u) << listing(refused);
-    EXPECT_TRUE(lookup.error().starts_with(message)) << message << "\n" << lookup.error();
+    EXPECT_TRUE(answer.starts_with(message)) << message << "\n" << answer;
     EXPECT_GT(red_pixels(refused, 40, c + 100, 676, c + 200), 20);
     EXPECT_TRUE(painted_near(refused, "Locate your Varnath installation", 40, 142));
 
@@ -255,7 +266,7 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     std::vector<std::string> second = {"move 1 1", "wait 10 frames"};
     click_at(second, 591, c + 57);
     second.insert(second.end(),
-                  {"wait 5 frames", "mark browsed", "text " + assets::path_to_text(install_),
+                  {"wait 5 frames", "mark browsed", "text " + window_path(install_),
                    "wait 2 frames", "key Return", "wait 2 frames"});
     for (int k = 0; k < kProgressMarks; ++k) {
         second.push_back("mark progress" + std::to_string(k));
@@ -314,8 +325,8 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
         << fills.size() << " progress marks, the bar always " << fills.front() << " pixels";
 
     // The report: the log's echo on standard error says the import is done.
-    ASSERT_TRUE(
-        test::wait_for_text(*window_, run_ / "err.txt", "import: result: imported\n", kImportLimit))
+    ASSERT_TRUE(test::wait_for_text(*window_, run_ / "err.txt",
+                                    "import: result: imported" + line_end(), kImportLimit))
         << logs();
     go("imported");
     const Mark report = marked("report");
@@ -331,7 +342,7 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     EXPECT_TRUE(log_line->text.ends_with("import.log")) << log_line->text;
     const std::string summary = paragraph_at(report, 40, 202, log_line->y / kZoom);
     EXPECT_NE(summary.find(" files imported"), std::string::npos) << listing(report);
-    EXPECT_NE(err().find("import: " + summary + "\n"), std::string::npos) << summary;
+    EXPECT_NE(err().find("import: " + summary + line_end()), std::string::npos) << summary;
     EXPECT_TRUE(import::has_game_data(empty_));
 
     // Continue: the menu on the imported data, then Quick play on one of
@@ -363,9 +374,13 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
         return playing->title == "Korvel - " + name;
     })) << playing->title;
     EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
-    // The game recorded where its data came from.
-    EXPECT_NE(read_text(run_ / "user" / "settings.ron").find(assets::path_to_text(install_)),
-              std::string::npos);
+    // The game recorded where its data came from, as it names the folder.
+    const Result<shell::Settings> stored =
+        shell::load_settings_file(read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(stored) << stored.error();
+    const auto source = stored->other.find(std::string(import::kImportSourceKey));
+    ASSERT_NE(source, stored->other.end());
+    EXPECT_EQ(source->second, shell::PrefValue(shell::TextForm{window_written_path(install_)}));
 }
 
 #endif

@@ -261,9 +261,18 @@ private:
 class KorvelWholeGame : public test::KorvelMarkedRun {
 protected:
     void SetUp() override {
+        test::KorvelMarkedRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         const char* chosen = std::getenv("KR_TEST_OUTPUT_DIR");
         output_ =
             chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(KR_TEST_OUTPUT_DIR);
+        // The Wine entry's screenshots beside the Linux run's, which may run
+        // at the same time.
+        if (under_wine()) {
+            output_ += "_wine";
+        }
         fs::remove_all(output_);
         fs::create_directories(output_);
     }

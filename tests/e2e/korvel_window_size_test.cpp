@@ -281,7 +281,14 @@ TEST_F(KorvelWindowSize, DesktopSizedWindowStaysOnTheScreen) {
     EXPECT_GE(window->y, 0);
     EXPECT_LE(window->x + window->width, window->screen_width);
     EXPECT_LE(window->y + window->height, window->screen_height);
-    if (window_manager()) {
+    if (window_manager() && under_wine()) {
+        // Wine puts a window whose client area covers the monitor into the
+        // window manager's full-screen state of its own accord (its X window
+        // is the client area, and the window keeps its caption's hints): the
+        // player sees it cover the screen, without openbox's frame.
+        EXPECT_EQ(window->width, window->screen_width);
+        EXPECT_EQ(window->height, window->screen_height);
+    } else if (window_manager()) {
         EXPECT_LT(window->height, window->screen_height);
     }
 }

@@ -6,9 +6,11 @@
 // unpacks (tools/windows_release.sh): its zip alone, unpacked in a fresh
 // prefix's C:\Games\Korvel and started from there without options, shows
 // the first-start setup, since a new player has no game data yet. Joined
-// to this machine's own dedicated server, whose bots fight on kr1_5, the
-// Windows client drives its tank until a kill, the server acknowledging
-// the commands its prediction ran ahead of.
+// to this machine's own dedicated server on kr1_5 without bots, the Windows
+// client drives its tank and its prediction agrees with the Linux server's
+// steps to the bit all the while; the other way, korvel.exe serves kr1_5
+// with its bots fighting and this machine's korvel joins it and drives
+// until a kill.
 //
 // KR_WINDOWS_GAME names the program, the cross build's korvel.exe with its
 // DLLs beside it; test.sh's Windows stage sets it where it builds the whole
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/decode.h"
 #include "support/file_tree.h"
+#include "support/joined_drive.h"
 #include "support/korvel_window_run.h"
 #include "support/png_decode.h"
 #include "support/window_marks.h"
@@ -55,47 +60,7 @@ constexpr auto kExitLimit = 120s;
 // Wine with the prefix made first.
 constexpr auto kImportLimit = 600s;
 
-// The play is looked at once every statistics line of the client (every
-// 5 s of its clock): 48 looks give the bots four minutes for a kill, and
-// the tank drives for 4 looks at least.
-constexpr int kLooks = 48;
-constexpr int kLeastLooks = 4;
-constexpr auto kJoinLimit = 300s;
-constexpr auto kLookLimit = 120s;
-
-// The client's prediction statistics as its --net-stats line gives them.
-struct PredictionLine {
-    unsigned long long mispredicted = 0;
-    unsigned long long reconciles = 0;
-};
-
-// The last prediction line of the console output, none before the first.
-std::optional<PredictionLine> last_prediction_line(const std::string& console) {
-    const std::size_t at = console.rfind("[net] prediction: ");
-    if (at == std::string::npos) {
-        return std::nullopt;
-    }
-    PredictionLine line;
-    if (std::sscanf(console.c_str() + at, "[net] prediction: %llu of %llu reconciles mispredicted",
-                    &line.mispredicted, &line.reconciles) != 2) {
-        return std::nullopt;
-    }
-    return line;
-}
-
-// A kill line of the HUD's messages: any tank's, the bots' or the player's.
-std::optional<std::string> kill_line(const Mark& mark) {
-    for (const std::vector<MarkText>* texts : {&mark.hud, &mark.texts}) {
-        for (const MarkText& t : *texts) {
-            if (t.text.find(" has been eliminated") != std::string::npos) {
-                return t.text;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-class KorvelWindowsGame : public KorvelMarkedRun {
+class KorvelWindowsGame : public KorvelJoinedDrive {
 protected:
     void SetUp() override {
         const char* program = std::getenv("KR_WINDOWS_GAME");
@@ -113,15 +78,11 @@ protected:
         EXPECT_TRUE(end_wineserver(run_ / "wine", run_, kExitLimit));
     }
 
-    // A path as the game reads it: on the drive Z: that a fresh prefix maps
-    // to the root of this system.
-    static std::string game_path(const fs::path& path) { return "Z:" + path.string(); }
-
     // The variables of a run in the run's own fresh prefix.
     std::vector<std::string> wine_env() const {
-        return {"KR_TEST_INPUT=" + game_path(run_ / "script.txt"),
-                "WINEPREFIX=" + (run_ / "wine").string(), "WINEDEBUG=-all",
-                "WINEDLLOVERRIDES=mscoree,mshtml="};
+        std::vector<std::string> env = wine_variables(run_ / "wine");
+        env.push_back("KR_TEST_INPUT=" + wine_path(run_ / "script.txt"));
+        return env;
     }
 
     // Runs a program of this machine (through env) to its end in `cwd`;
@@ -159,11 +120,51 @@ protected:
     // folder, in the run's own prefix, its input the script's lines.
     KorvelProcess::Start wine_window(std::vector<std::string> args,
                                      const std::vector<std::string>& script) const {
-        args.insert(args.end(), {"--assets", game_path(dev()), "--data", game_path(run_ / "user")});
-        KorvelProcess::Start start = window_start(std::move(args), script, wine_env());
-        start.program = "/usr/bin/env";
-        start.args.insert(start.args.begin(), {"wine", program_.string()});
-        return start;
+        args.insert(args.end(), {"--assets", dev().string(), "--data", (run_ / "user").string()});
+        return under_wine_start(window_start(std::move(args), script, {}), program_, run_ / "wine");
+    }
+
+    // start_dedicated's server as korvel.exe under Wine in the run's prefix.
+    // Wine may make the prefix first.
+    std::unique_ptr<KorvelProcess> start_wine_dedicated(const std::string& mission,
+                                                        const shell::Settings& settings,
+                                                        std::optional<std::uint16_t>& port) const {
+        return launch_dedicated(
+            under_wine_start(dedicated_start(mission, settings), program_, run_ / "wine"), port,
+            kRunLimit);
+    }
+
+    // The server whose bots fight on kr1_5.
+    static shell::Settings fighting_server_settings() {
+        shell::Settings settings;
+        settings.net.port_mapping = false;
+        settings.server.display_on_master = "never";
+        return settings;
+    }
+
+    // Drives the joined window in window_ and closes it, then quits the
+    // server. On a server without bots the client's prediction of its own
+    // tank is held to the server's steps to the bit on the lossless
+    // loopback, however promptly its commands reach them; where bots fight
+    // the play goes on until a kill and the prediction is only reported: a
+    // bump with a bot cannot be predicted so, the client knowing the bots
+    // only as the snapshots show them.
+    void expect_drive(KorvelProcess& server, DriveUntil until) {
+        const auto logs_both = [&] {
+            return logs() + "--- server\n" + server_out() + server_err();
+        };
+        const std::optional<PredictionLine> prediction = drive(logs_both, until);
+        if (prediction) {
+            std::cout << "prediction: " << prediction->mispredicted << " of "
+                      << prediction->reconciles << " reconciles mispredicted\n";
+            EXPECT_GT(prediction->reconciles, 0u) << "the server acknowledged no command\n"
+                                                  << logs_both();
+            if (until == DriveUntil::TheLooksWithoutBots) {
+                EXPECT_EQ(prediction->mispredicted, 0u) << logs_both();
+            }
+        }
+        EXPECT_EQ(window_->wait_exit(kExitLimit), std::optional<int>(0)) << logs_both();
+        quit_dedicated(server);
     }
 
     fs::path program_;
@@ -258,67 +259,27 @@ TEST_F(KorvelWindowsGame, ReleaseZipUnpackedAloneShowsTheFirstStartSetup) {
     EXPECT_GT(sampled_colours(*picture), 50u);
 }
 
-TEST_F(KorvelWindowsGame, JoinedToALinuxServerItsTankDrivesUntilAKillAndTheServerAcksItsCommands) {
+TEST_F(KorvelWindowsGame, JoinedToALinuxServerItsPredictionAgreesWithTheServerToTheBit) {
     write_user_settings(menu_user_settings());
-    shell::Settings server_settings;
-    server_settings.net.port_mapping = false;
-    server_settings.server.display_on_master = "never";
     std::optional<std::uint16_t> port;
-    std::unique_ptr<KorvelProcess> server = start_dedicated("kr1_5", server_settings, port);
+    std::unique_ptr<KorvelProcess> server =
+        start_dedicated("kr1_5", botless_server_settings(), port);
     ASSERT_TRUE(port) << server_out() << server_err();
+    window_ = std::make_unique<KorvelProcess>(wine_window(
+        {"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"}, drive_script()));
+    expect_drive(*server, DriveUntil::TheLooksWithoutBots);
+}
 
-    // Each look presses W afresh, so the tank drives from the first look
-    // the play screen takes keys on, and turns now and then; the test lets
-    // the script go on once the client has written its next statistics.
-    std::vector<std::string> script;
-    for (int i = 0; i < kLooks; ++i) {
-        script.insert(script.end(), {"wait file look" + std::to_string(i), "up W", "down W"});
-        if (i % 4 == 1) {
-            script.push_back("down D");
-        } else if (i % 4 == 2) {
-            script.push_back("up D");
-        }
-        script.push_back("mark look" + std::to_string(i));
-    }
-    script.insert(script.end(), {"up W", "up D", "wait file go_close", "close"});
-    window_ = std::make_unique<KorvelProcess>(
-        wine_window({"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"}, script));
-
-    const auto logs_both = [&] { return logs() + "--- server\n" + server_out() + server_err(); };
-    ASSERT_TRUE(wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object", kJoinLimit))
-        << logs_both();
-    std::optional<std::string> kill;
-    int look = 0;
-    for (; look < kLooks && (!kill || look < kLeastLooks); ++look) {
-        const std::size_t from = out().size();
-        go("look" + std::to_string(look));
-        if (!kill) {
-            kill = kill_line(marked("look" + std::to_string(look), false));
-        }
-        // The next statistics line: the play of the next 5 s.
-        ASSERT_TRUE(
-            wait_for_text(*window_, run_ / "out.txt", " reconciles mispredicted", kLookLimit, from))
-            << logs_both();
-    }
-    ASSERT_TRUE(kill) << "no kill line in " << look << " looks\n" << logs_both();
-
-    // The counts cover the whole connection, up to the look after the kill:
-    // the server acknowledged the commands the client predicted. How often
-    // the client then corrects its tank depends on how promptly its
-    // commands reach the server's steps, which a busy machine's slow frames
-    // delay, so the counts are reported rather than held to a figure.
-    const std::optional<PredictionLine> prediction = last_prediction_line(out());
-    ASSERT_TRUE(prediction) << logs_both();
-    EXPECT_GT(prediction->reconciles, 0u) << "the server acknowledged no command\n" << logs_both();
-    std::cout << "prediction: " << prediction->mispredicted << " of " << prediction->reconciles
-              << " reconciles mispredicted\n";
-
-    for (; look < kLooks; ++look) {
-        go("look" + std::to_string(look));
-    }
-    go("go_close");
-    EXPECT_EQ(window_->wait_exit(kExitLimit), std::optional<int>(0)) << logs_both();
-    quit_dedicated(*server);
+TEST_F(KorvelWindowsGame, ALinuxWindowJoinedToItsServerWhoseBotsFightDrivesUntilAKill) {
+    write_user_settings(menu_user_settings());
+    std::optional<std::uint16_t> port;
+    std::unique_ptr<KorvelProcess> server =
+        start_wine_dedicated("kr1_5", fighting_server_settings(), port);
+    ASSERT_TRUE(port) << server_out() << server_err();
+    window_ =
+        start_window(dev(), {"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"},
+                     drive_script(), {});
+    expect_drive(*server, DriveUntil::AKill);
 }
 
 #ifdef KR_STANDIN_EXE
@@ -341,6 +302,33 @@ std::string report_body(const std::string& err) {
     return body;
 }
 
+// How far apart two samples of the same sound may lie, in steps of 16 bits.
+constexpr float kSoundSteps = 4.0f;
+
+// Whether two sound files hold the same sound: the same form and length,
+// and every sample within kSoundSteps of the other's.
+::testing::AssertionResult same_sound(const std::string& a, const std::string& b) {
+    const auto first = audio::decode_sound_bytes(a);
+    const auto second = audio::decode_sound_bytes(b);
+    if (!first.ok() || !second.ok()) {
+        return ::testing::AssertionFailure() << "does not decode";
+    }
+    if (first->channels != second->channels || first->sample_rate != second->sample_rate ||
+        first->samples.size() != second->samples.size()) {
+        return ::testing::AssertionFailure()
+               << first->samples.size() << " and " << second->samples.size() << " samples";
+    }
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < first->samples.size(); ++i) {
+        largest = std::max(largest, std::abs(first->samples[i] - second->samples[i]));
+    }
+    if (largest > kSoundSteps / 32768.0f) {
+        return ::testing::AssertionFailure()
+               << "samples apart by up to " << largest * 32768.0f << " steps of 16 bits";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // What a player on Windows imports of the earlier game is what a player on
 // Linux imports of the same installation: its stand-in, imported by
 // korvel.exe under Wine and by this machine's korvel, gives the same files
@@ -350,8 +338,9 @@ std::string report_body(const std::string& err) {
 // the mixed sounds where it is found (a Linux PATH may have it, the
 // prefix's has none and the Windows build never uses it): the Linux run has
 // an empty PATH. Every file of the asset folder is held to the Windows
-// one's bytes: the mixer's filters and loudness, the pictures' codecs, the
-// rendered mission pictures, the converted shapes, missions and lists.
+// one's bytes (the mixer's filters and loudness, the pictures' codecs, the
+// rendered mission pictures, the converted shapes, missions and lists), but
+// for the mixed sounds, held to the same sound.
 TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     const fs::path install = run_ / "standin";
     ASSERT_TRUE(run_tool({KR_STANDIN_EXE, install.string()}, run_, "standin"));
@@ -372,8 +361,8 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     KorvelProcess::Start windows;
     windows.program = "/usr/bin/env";
     windows.args = {
-        "wine",      program_.string(),           "--import", game_path(install),
-        "--assets",  game_path(run_ / "windows"), "--data",   game_path(run_ / "windows-user"),
+        "wine",      program_.string(),           "--import", wine_path(install),
+        "--assets",  wine_path(run_ / "windows"), "--data",   wine_path(run_ / "windows-user"),
         "--no-sound"};
     windows.env = wine_env();
     windows.env.push_back("KR_NO_ERROR_DIALOG=1");
@@ -396,6 +385,9 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     const auto mission_picture = [](const std::string& path) {
         return path.starts_with("missions/") && path.ends_with(".png");
     };
+    const auto mixed = [&](const std::string& path) {
+        return linux_report.find(path + ": made by the built-in mixer") != std::string::npos;
+    };
     std::size_t same = 0;
     std::size_t pictures = 0;
     std::size_t same_pictures = 0;
@@ -404,6 +396,12 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
         const auto found = windows_files.find(path);
         if (found == windows_files.end()) {
             ADD_FAILURE() << path << ": not written by the Windows import";
+        } else if (found->second != bytes && mixed(path)) {
+            // The mixed sounds are made from decoded sources, and libvorbis
+            // decodes through tables of the C library's sines and cosines,
+            // whose last bits differ between glibc and MinGW-w64: the same
+            // sound within a few steps of the 16-bit samples.
+            EXPECT_TRUE(same_sound(bytes, found->second)) << path;
         } else if (found->second != bytes) {
             ADD_FAILURE() << path << ": " << found->second.size() << " bytes on Windows, "
                           << bytes.size() << " on Linux, first unlike at byte "

@@ -1,8 +1,10 @@
 #include "engine/crash_report.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/layout.h"
 #include "engine/process_entry.h"
 #include "platform/file_read.h"
 #include "platform/os_info.h"
@@ -37,9 +40,18 @@ constexpr std::uint32_t kBreakLine = __LINE__;
 
 class CrashReport : public test::TempDirTest {
 protected:
+#ifdef _WIN32
+    void SetUp() override {
+        GTEST_SKIP() << "runs each case in a child made by fork, which Windows has not";
+    }
+#endif
+
     // Runs `body` in a forked child whose standard error goes to err.txt, and
     // gives the child's exit code (-1 when it did not exit normally).
-    int in_child(const std::function<int()>& body) {
+    int in_child([[maybe_unused]] const std::function<int()>& body) {
+#ifdef _WIN32
+        return -1;
+#else
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -59,6 +71,7 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     }
 
     std::string crash_log() const { return read(dir_ / "data" / "logs" / "crash.log"); }
@@ -229,7 +242,7 @@ TEST_F(CrashReport, AReportThatCannotBeWrittenIsNamedInTheDialogText) {
 }
 
 TEST(CrashReportText, TheDialogNamesTheReportAndTheGamesLog) {
-    const Result<fs::path> written = fs::path("/home/zo\xC3\xAB/logs/crash.log");
+    const Result<fs::path> written = assets::text_to_path("/home/zo\xC3\xAB/logs/crash.log");
     EXPECT_EQ(fatal_error_dialog_text("the world broke", written),
               "Korvel stopped because of an error:\n\nthe world broke\n\nThe details are in "
               "/home/zo\xC3\xAB/logs/crash.log (the game's log is console.log in the same "
@@ -239,6 +252,9 @@ TEST(CrashReportText, TheDialogNamesTheReportAndTheGamesLog) {
 // The kernel's own record of its release, read apart from the system call
 // the header takes it from.
 TEST(CrashReportText, TheHeaderNamesTheSystemWithItsVersion) {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads the kernel's release from /proc, which is Linux's";
+#endif
     auto read = platform::read_whole_file("/proc/sys/kernel/osrelease");
     ASSERT_TRUE(read.ok()) << read.error();
     std::string release = std::move(read).value();

@@ -51,7 +51,14 @@ TEST_F(ImportRole, TheBootedDataRecordTheInstallFoundAgainOrTheGivenFolder) {
         fs::remove_all(dir_ / "user");
         ASSERT_TRUE(record_imported_data(options(c.given), assets));
         const std::string settings = read_text(dir_ / "user" / "settings.ron");
-        EXPECT_NE(settings.find(c.recorded.string()), std::string::npos) << settings;
+        // The settings are quoted text: a backslash (Windows's separator)
+        // is written escaped.
+        std::string quoted = "\"";
+        for (const char ch : c.recorded.string()) {
+            quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        }
+        quoted += '"';
+        EXPECT_NE(settings.find(quoted), std::string::npos) << settings;
         EXPECT_NE(settings.find(" UTC"), std::string::npos) << settings;
     }
     test::remove_dev_asset_dir(assets);

@@ -45,8 +45,8 @@ TEST_F(KorvelImportPlay, BotsFightOnTheImportedMissionWithAJoinedClientThenSigte
         ASSERT_EQ(import.wait_exit(600s), std::optional<int>(0)) << read_text(run_ / "err.txt");
     }
     // The client plays on the same imported data as the server.
-    host.asset_dir = assets;
-    host.assets = assets::build_asset_index(assets, *root_ / "user", {});
+    host.data.asset_dir = assets;
+    host.data.assets = assets::build_asset_index(assets, *root_ / "user", {});
     hooks.reload_game_data();
 
     test::KorvelProcess process(dedicated("kr1_1", assets));

@@ -43,7 +43,8 @@ const std::string kUsage =
     "[--quiet] [--mission MISSION] [--debug] [--dedicated [--port N]] [--connect HOST[:PORT]] "
     "[--net-stats] [--master-server HOST[:PORT][,...]] [--port-mapping] [--master [--port N]] "
     "[game args] [-- game args]\n"
-    "(developer options need the `dev` feature)\n";
+    "(game args: the earlier game's options, such as -prefs FILE; developer switches: the "
+    "environment variables KR_LOAD_STATS, KR_GPU_TIMING and KR_TEST_INPUT)\n";
 const std::string kNoNetworkServerLine =
     "error: dedicated server: no network server (missing or bad -mission?)\n";
 
@@ -110,7 +111,8 @@ protected:
         ASSERT_TRUE(port) << out() << err();
         (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
         ASSERT_TRUE(tick_client_until(parts, [&] {
-            return host.client_replication && host.client_replication->snapshots_received > 0;
+            return host.client.client_replication &&
+                   host.client.client_replication->snapshots_received > 0;
         })) << "no snapshot arrived";
     }
 
@@ -126,7 +128,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(join_until_snapshots(process, parts));
 
         ASSERT_TRUE(stop(process));
-        EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.client; }))
+        EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.block.client; }))
             << "the client still holds its connection";
         EXPECT_TRUE(client_logged("Connection ended: Server shut down"));
         const ConnectionEvent told{ConnectionEvent::Dropped{"Server shut down"}};
@@ -137,7 +139,7 @@ protected:
     }
 
     bool client_logged(const std::string& text) const {
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             if (line.text == text) {
                 return true;
             }
@@ -151,7 +153,7 @@ protected:
 // report is written.
 TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
     const std::string user = (run_ / "user").string();
-    const std::string assets = host.asset_dir.string();
+    const std::string assets = host.data.asset_dir.string();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -225,12 +227,13 @@ TEST_F(KorvelOperator, TheMissingMissionIsNamedAndTheWarningsPageExists) {
     // for holds no game data: its files linked, kr1_1.ron left out.
     const fs::path assets = run_ / "no_game_data";
     fs::create_directories(assets / "missions");
-    for (const fs::directory_entry& entry : fs::directory_iterator(host.asset_dir)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(host.data.asset_dir)) {
         if (entry.path().filename() != "missions") {
             fs::create_symlink(entry.path(), assets / entry.path().filename());
         }
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(host.asset_dir / "missions")) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(host.data.asset_dir / "missions")) {
         if (entry.path().filename() != "kr1_1.ron") {
             fs::create_symlink(entry.path(), assets / "missions" / entry.path().filename());
         }
@@ -262,7 +265,7 @@ TEST_F(KorvelOperator, AllTenPortsTakenNamesTheRangeTried) {
     const std::string last = std::to_string(held->first + 9);
     test::KorvelProcess process(start({"--dedicated", "--mission", "kr1_5", "--port", first,
                                        "--data", (run_ / "user").string(), "--assets",
-                                       host.asset_dir.string(), "--master-server", ""}));
+                                       host.data.asset_dir.string(), "--master-server", ""}));
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1)) << out() << err();
     // The ports are the cause, and the line names them alone.
     EXPECT_TRUE(err().ends_with("error: dedicated server: UDP ports " + first + "-" + last +
@@ -349,7 +352,7 @@ TEST_F(KorvelOperator, KickTakesTheLoggedConnectionAndSaysHowLongItBans) {
     ASSERT_NE(connection, player);
 
     ASSERT_TRUE(process.write_stdin("kick " + connection + "\nrotation add kr4_1 nosuch\n"));
-    EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.client; }))
+    EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.block.client; }))
         << "the client still holds its connection";
     ASSERT_TRUE(process.write_stdin("quit\n"));
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();

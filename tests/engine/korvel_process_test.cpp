@@ -76,7 +76,9 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
                   "[--no-sound] [--quiet] [--mission MISSION] [--debug] [--dedicated [--port N]] "
                   "[--connect HOST[:PORT]] [--net-stats] [--master-server HOST[:PORT][,...]] "
                   "[--port-mapping] [--master [--port N]] [game args] [-- game args]\n"
-                  "(developer options need the `dev` feature)\n");
+                  "(game args: the earlier game's options, such as -prefs FILE; developer "
+                  "switches: the environment variables KR_LOAD_STATS, KR_GPU_TIMING and "
+                  "KR_TEST_INPUT)\n");
     }
     {
         test::KorvelProcess unknown(start({"--fullscreen"}));
@@ -88,7 +90,7 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
         // The engine thread names itself when asked to, even by an empty
         // value, before its role starts (here a server without a mission).
         test::KorvelProcess::Start s = start({"--dedicated", "--data", (run_ / "user").string(),
-                                              "--assets", host.asset_dir.string()});
+                                              "--assets", host.data.asset_dir.string()});
         s.env.push_back("KR_PRINT_ENGINE_THREAD=");
         test::KorvelProcess named(s);
         EXPECT_EQ(named.wait_exit(20s), std::optional<int>(1));
@@ -106,7 +108,7 @@ TEST_F(KorvelProcess, AWindowedStartOnAMissingMissionEndsWithTheResolversText) {
     std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
         << shell::save_settings_file(settings, shell::kSettingsHeader);
     test::KorvelProcess::Start s = start({"--mission", "nosuch", "--data", (run_ / "user").string(),
-                                          "--assets", host.asset_dir.string()});
+                                          "--assets", host.data.asset_dir.string()});
     s.env.push_back("KR_NO_UPDATE_CHECK=1");
     s.env.push_back("KR_NO_ERROR_DIALOG=1");
     s.env.push_back("SDL_AUDIODRIVER=dummy");
@@ -114,13 +116,13 @@ TEST_F(KorvelProcess, AWindowedStartOnAMissingMissionEndsWithTheResolversText) {
     EXPECT_EQ(windowed.wait_exit(60s), std::optional<int>(1));
     EXPECT_TRUE(read_text(run_ / "err.txt")
                     .ends_with("error: nosuch: not a mission of the asset directory " +
-                               host.asset_dir.string() + "\n"))
+                               host.data.asset_dir.string() + "\n"))
         << read_text(run_ / "err.txt");
 }
 
 TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {
-    test::KorvelProcess process(start(
-        {"--dedicated", "--data", (run_ / "user").string(), "--assets", host.asset_dir.string()}));
+    test::KorvelProcess process(start({"--dedicated", "--data", (run_ / "user").string(),
+                                       "--assets", host.data.asset_dir.string()}));
     EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1));
     EXPECT_NE(read_text(run_ / "err.txt")
                   .find("error: dedicated server: no network server (missing or bad -mission?)\n"),
@@ -149,7 +151,7 @@ TEST_F(KorvelProcess, AStartRemovesTheTemporaryFilesOfInterruptedSaves) {
         std::ofstream(user / name, std::ios::binary) << "mine";
     }
     test::KorvelProcess process(
-        start({"--dedicated", "--data", user.string(), "--assets", host.asset_dir.string()}));
+        start({"--dedicated", "--data", user.string(), "--assets", host.data.asset_dir.string()}));
     EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1)) << read_text(run_ / "err.txt");
     for (const auto& name : left) {
         EXPECT_FALSE(fs::exists(user / name)) << name;
@@ -222,28 +224,28 @@ TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
     ASSERT_TRUE(port) << read_text(run_ / "out.txt") << read_text(run_ / "err.txt");
 
     HostParts parts(hooks);
-    shell::set_setting_string(host.vars, "server.port", std::to_string(*port));
-    set_browser_source(host.browser, BrowserSource::Lan);
-    refresh_servers(host);
-    ASSERT_TRUE(browser_searching(host.browser));
-    const net::NetTime began = session_now(host.session);
+    shell::set_setting_string(host.user.vars, "server.port", std::to_string(*port));
+    set_browser_source(host.client.browser, BrowserSource::Lan);
+    refresh_servers(host.client, host.session.block, host.console.log, host.user.vars);
+    ASSERT_TRUE(browser_searching(host.client.browser));
+    const net::NetTime began = session_now(host.session.block);
     // The host's own 32 ms steps; the search ends by the session clock.
     const auto guard = Clock::now() + 30s;
-    while (browser_searching(host.browser) && Clock::now() < guard) {
+    while (browser_searching(host.client.browser) && Clock::now() < guard) {
         host_tick(host, hooks, parts);
         std::this_thread::sleep_for(32ms);
     }
-    ASSERT_FALSE(browser_searching(host.browser));
-    EXPECT_LT(session_now(host.session) - began, 3s);
-    const auto rows = server_rows(host.browser);
+    ASSERT_FALSE(browser_searching(host.client.browser));
+    EXPECT_LT(session_now(host.session.block) - began, 3s);
+    const auto rows = server_rows(host.client.browser);
     const auto ours = std::find_if(rows.begin(), rows.end(), [&](const net::ServerRow& row) {
         return row.name == name && row.address_text.ends_with(":" + std::to_string(*port));
     });
-    ASSERT_NE(ours, rows.end()) << host.browser.status;
+    ASSERT_NE(ours, rows.end()) << host.client.browser.status;
     EXPECT_TRUE(ours->dedicated);
     EXPECT_TRUE(ours->compatible);
     EXPECT_EQ(ours->mission_id, "missions/kr1_5.ron");
-    EXPECT_EQ(host.browser.status,
+    EXPECT_EQ(host.client.browser.status,
               "Found " + std::to_string(rows.size()) + " server" + (rows.size() == 1 ? "" : "s"));
 
     process.signal(SIGTERM);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 namespace kr::engine {
 namespace {
 
@@ -28,7 +30,8 @@ const std::string kUsage =
     "[--quiet] [--mission MISSION] [--debug] [--dedicated [--port N]] [--connect HOST[:PORT]] "
     "[--net-stats] [--master-server HOST[:PORT][,...]] [--port-mapping] [--master [--port N]] "
     "[game args] [-- game args]\n"
-    "(developer options need the `dev` feature)";
+    "(game args: the earlier game's options, such as -prefs FILE; developer switches: the "
+    "environment variables KR_LOAD_STATS, KR_GPU_TIMING and KR_TEST_INPUT)";
 
 TEST(LaunchOptions, HelpIsTheUsageLineAndTheDeveloperLine) {
     for (const char* arg : {"-h", "--help"}) {
@@ -221,20 +224,12 @@ TEST(LaunchOptions, TheDedicatedRoleAddsItsArgumentsLastAndHasNoSound) {
 }
 
 TEST(LaunchOptions, OnlyANonEmptyKrAssetsMarksTheAssetsAsGiven) {
-    const char* before = std::getenv("KR_ASSETS");
-    const std::optional<std::string> saved =
-        before ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv("KR_ASSETS", "", 1);
+    const test::ScopedEnv assets("KR_ASSETS", "");
     EXPECT_FALSE(default_launch_options().assets_given);
-    ::setenv("KR_ASSETS", "/some/assets", 1);
+    test::set_env_variable("KR_ASSETS", "/some/assets");
     const LaunchOptions given = default_launch_options();
     EXPECT_TRUE(given.assets_given);
     EXPECT_EQ(given.assets, std::filesystem::path("/some/assets"));
-    if (saved) {
-        ::setenv("KR_ASSETS", saved->c_str(), 1);
-    } else {
-        ::unsetenv("KR_ASSETS");
-    }
 }
 
 TEST(LaunchOptions, ServerModeIsAnyArgumentNamingAServerRole) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,16 @@ std::vector<std::string> manifest_names() {
         names.push_back(line);
     }
     return names;
+}
+
+// The system's own words for opening a folder as a file to write: Linux
+// refuses it as a folder, Windows as access denied.
+std::string folder_opened_as_file() {
+#ifdef _WIN32
+    return std::make_error_code(std::errc::permission_denied).message();
+#else
+    return std::make_error_code(std::errc::is_a_directory).message();
+#endif
 }
 
 std::string text(const fs::path& path) {
@@ -218,7 +229,7 @@ TEST_F(BuiltinRefresh, FailedRowEndsTheRefreshAndKeepsTheRowsBeforeIt) {
 
     const auto refreshed = refresh_builtin_files(dir_);
     ASSERT_FALSE(refreshed.ok());
-    EXPECT_EQ(refreshed.error(), text(blocked) + ": Is a directory");
+    EXPECT_EQ(refreshed.error(), text(blocked) + ": " + folder_opened_as_file());
     EXPECT_TRUE(read_file(dir_ / std::string(BUILTIN_FILES[0].name)) == BUILTIN_FILES[0].bytes);
     for (std::size_t i = 2; i < BUILTIN_FILES.size(); ++i) {
         EXPECT_FALSE(fs::exists(dir_ / std::string(BUILTIN_FILES[i].name)))
@@ -252,7 +263,7 @@ TEST_F(BuiltinRefresh, WriteNamesTheFolderOrFileThatFailed) {
         {dir_ / "missions" / "kr1_5.ter", text(dir_ / "missions") + ": Not a directory"},
         {dir_ / "missions" / "sub" / "x.png",
          text(dir_ / "missions" / "sub") + ": Not a directory"},
-        {dir_ / "sky" / "moon.dml", text(dir_ / "sky" / "moon.dml") + ": Is a directory"},
+        {dir_ / "sky" / "moon.dml", text(dir_ / "sky" / "moon.dml") + ": " + folder_opened_as_file()},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(text(c.path));
@@ -277,7 +288,11 @@ TEST_F(GameDataCheck, MarkerDecidesAndWithoutOneOnlyGameDataPlacesAreRefreshed) 
     for (const char* folder : {"user/gamedata/missions", "tree/gamedata", "tree/assets", "dev"}) {
         fs::create_directories(dir_ / folder);
     }
-    fs::create_directory_symlink(dir_ / "user" / "gamedata", dir_ / "link");
+    std::error_code linked;
+    fs::create_directory_symlink(dir_ / "user" / "gamedata", dir_ / "link", linked);
+    if (linked) {
+        GTEST_SKIP() << "no folder links here: " << linked.message();
+    }
     struct Case {
         const char* label;
         fs::path assets;

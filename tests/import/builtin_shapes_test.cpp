@@ -111,8 +111,6 @@ Shape read_shape(const std::string& path) {
 
 using game::cross;
 using game::dot;
-using game::operator-;
-
 const game::Transform kIdentity = test::translation({});
 
 TEST(BuiltinShapes, EveryShapeReadsAndDrawsItsFirstDetailWithTexturesBesideIt) {

@@ -117,7 +117,7 @@ TEST_F(ImageEntries, AMissionPictureIsTheGamesOwnOrThePlaceholder) {
                                                     {"bluebrain", {}, "game/data/x.jpg"});
     ASSERT_FALSE(no_terrain.ok());
     EXPECT_EQ(no_terrain.error(),
-              (out_ / "missions/bluebrain.ter").string() + ": No such file or directory");
+              (out_ / "missions" / "bluebrain.ter").string() + ": No such file or directory");
     EXPECT_EQ(run_->missing, std::vector<std::string>{"game/data/x.jpg"});
 
     assets::TerrainFile terrain;

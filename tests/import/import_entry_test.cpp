@@ -168,8 +168,13 @@ TEST_F(ImportEntry, ContinueEndsWithTheImportedDataOnlyAfterASuccess) {
 class ImportPicker : public ImportEntry {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the folder pickers are Linux's zenity and kdialog, and their stand-ins "
+                        "/bin/sh scripts reading a named pipe";
+#else
         ImportEntry::SetUp();
         ASSERT_EQ(::mkfifo((dir_ / "answer").c_str(), 0600), 0);
+#endif
         env_["PATH"] = (dir_ / "bin").string();
         env_["HOME"] = (dir_ / "home").string();
         fs::create_directories(dir_ / "home");
@@ -268,6 +273,9 @@ TEST_F(ImportPicker, AClosedDialogChangesNothingAndNoPickerProgramTurnsBrowseOff
 }
 
 TEST_F(ImportEntry, OpenLogFolderWithoutAnOpenerSaysSoOnTheStream) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has its folder opener (explorer.exe), whatever PATH says";
+#endif
     const test::ScopedEnv path("PATH", (dir_ / "empty").string());
     ImportJob job = make_job();
     handle_import_action(job, menu::setup_action::OpenLogFolder{});

@@ -58,9 +58,10 @@ TEST_F(FindInstall, TildeStandsForHomeAndTheTextIsTrimmed) {
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(*found, home / "games" / "tanks");
 
-    // Without HOME the text is a path like any other.
+    // Without HOME the text is a path like any other, named in the system's
+    // own separators.
     EXPECT_EQ(found_or_message(find_install("~/games/tanks", kNoEnv)),
-              "~/games/tanks: there is no such folder.");
+              text(fs::path("~") / "games" / "tanks") + ": there is no such folder.");
 }
 
 #ifndef _WIN32
@@ -241,12 +242,16 @@ protected:
     }
     std::string lookup(const char* game_path) {
         const std::optional<fs::path> found = read_game_file(install_, game_path);
-        return found ? text(found->lexically_relative(install_)) : "none";
+        return found ? found->lexically_relative(install_).generic_string() : "none";
     }
     fs::path install_;
 };
 
 TEST_F(ReadGameFile, FindsTheOtherExtensionOfItsGroupInAnyCase) {
+#ifdef _WIN32
+    // There every spelling opens the one file: the lookup keeps the asked one.
+    GTEST_SKIP() << test::kNeedsCaseKeptApart;
+#endif
     touch("game/Data/Sound/VENT.OGG");
     EXPECT_EQ(lookup("game/data/sound/vent.wav"), "game/Data/Sound/VENT.OGG");
     EXPECT_EQ(lookup("game/data/sound/VENT.ogg"), "game/Data/Sound/VENT.OGG");

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#ifndef KR_TEST_NO_EBUR128
 #include <ebur128.h>
+#endif
 #include <gtest/gtest.h>
 
 #include "support/test_tones.h"
@@ -20,7 +22,8 @@ AudioClip sine(double seconds, float amplitude, std::uint32_t rate = kRate, floa
     return AudioClip{test::sine_frames(1, static_cast<int>(rate), count, hz, amplitude), rate};
 }
 
-AudioClip noise(double seconds, float amplitude, std::uint64_t seed, std::uint32_t rate = kRate) {
+[[maybe_unused]] AudioClip noise(double seconds, float amplitude, std::uint64_t seed,
+                                 std::uint32_t rate = kRate) {
     const auto count = static_cast<std::size_t>(seconds * rate + 0.5);
     return AudioClip{test::noise_samples(count, amplitude, seed), rate};
 }
@@ -30,6 +33,7 @@ AudioClip operator+(AudioClip a, const AudioClip& b) {
     return a;
 }
 
+#ifndef KR_TEST_NO_EBUR128
 // libebur128's integrated loudness of the same samples, the yardstick.
 double ebur128_loudness(const AudioClip& clip) {
     ebur128_state* state = ebur128_init(1, clip.sample_rate, EBUR128_MODE_I);
@@ -41,6 +45,7 @@ double ebur128_loudness(const AudioClip& clip) {
     ebur128_destroy(&state);
     return loudness;
 }
+#endif
 
 TEST(IntegratedLoudness, FullScaleSineAtOneKilohertz) {
     // Mean square 0.5 is -3.01 dB, and the K-weighting lifts 1 kHz by about
@@ -78,6 +83,9 @@ TEST(IntegratedLoudness, TheRelativeGateDropsTheQuietBlocksAroundABurst) {
 }
 
 TEST(IntegratedLoudness, AgreesWithLibebur128) {
+#ifdef KR_TEST_NO_EBUR128
+    GTEST_SKIP() << "libebur128, the yardstick, is not among the Windows build's libraries";
+#else
     struct Case {
         const char* name;
         AudioClip clip;
@@ -97,6 +105,7 @@ TEST(IntegratedLoudness, AgreesWithLibebur128) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(integrated_loudness(c.clip), ebur128_loudness(c.clip), 0.1);
     }
+#endif
 }
 
 }  // namespace

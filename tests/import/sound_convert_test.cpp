@@ -17,12 +17,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include "audio/decode.h"
 #include "import/import_options.h"
 #include "import/import_run.h"
 #include "import/mapping.h"
+#include "support/scoped_env.h"
 #include "support/sound_files.h"
 #include "support/temp_dir.h"
 #include "support/test_tones.h"
@@ -253,6 +256,12 @@ TEST(MixAndLevel, GivesTheFirstFault) {
     }
 }
 
+#ifdef _WIN32
+// Why the tests of a fake ffmpeg are skipped on Windows.
+constexpr const char* kFakeFfmpegIsAShellScript =
+    "the fake ffmpeg is a /bin/sh script, which a Windows program cannot start";
+#endif
+
 // Entries of a run whose output directory is the test's folder "out".
 class SoundEntry : public test::TempDirTest {
 protected:
@@ -266,7 +275,7 @@ protected:
     }
     void TearDown() override {
         if (old_path_) {
-            ::setenv("PATH", old_path_->c_str(), 1);
+            test::set_env_variable("PATH", *old_path_);
         }
         TempDirTest::TearDown();
     }
@@ -282,7 +291,7 @@ protected:
             const char* path = std::getenv("PATH");
             old_path_ = path != nullptr ? path : "";
         }
-        ::setenv("PATH", (bin.string() + ":" + *old_path_).c_str(), 1);
+        test::set_env_variable("PATH", bin.string() + ':' + *old_path_);
     }
 
     // A fake that writes its arguments, one a line, to "measure" for the
@@ -359,6 +368,9 @@ TEST_F(SoundEntry, WithoutFfmpegTheMappedSoundsAreMixedToWav) {
 }
 
 TEST_F(SoundEntry, AProgramThatCannotStartIsNamedInTheWarning) {
+#ifdef _WIN32
+    GTEST_SKIP() << kFakeFfmpegIsAShellScript;
+#endif
     write(out_ / "sound/a.wav", mono_wav({0.25f, -0.25f}));
     write(dir_ / "plain", "#!/bin/sh\nexit 0\n");  // not executable
     struct Case {
@@ -384,6 +396,9 @@ TEST_F(SoundEntry, AProgramThatCannotStartIsNamedInTheWarning) {
 }
 
 TEST_F(SoundEntry, TheEncoderMeasuresThenLevelsAndEncodes) {
+#ifdef _WIN32
+    GTEST_SKIP() << kFakeFfmpegIsAShellScript;
+#endif
     struct Case {
         const char* name;
         std::string stderr_text;
@@ -457,6 +472,9 @@ TEST_F(SoundEntry, TheEncoderMeasuresThenLevelsAndEncodes) {
 }
 
 TEST_F(SoundEntry, AFailedEncoderLeavesTheWorkToTheMixer) {
+#ifdef _WIN32
+    GTEST_SKIP() << kFakeFfmpegIsAShellScript;
+#endif
     write(out_ / "sound/a.wav", mono_wav({0.25f, -0.25f}));
     struct Case {
         const char* stderr_text;
@@ -536,6 +554,9 @@ TEST_F(SoundEntry, FailsWithoutAFirstSourceToCopy) {
 }
 
 TEST_F(SoundEntry, CancelKillsTheEncoderAndSkipsTheMixer) {
+#ifdef _WIN32
+    GTEST_SKIP() << kFakeFfmpegIsAShellScript;
+#endif
     write(out_ / "sound/a.wav", mono_wav({0.25f, -0.25f}));
     const fs::path started = dir_ / "started";
     fake_ffmpeg("echo $$ > \"" + started.string() + ".part\"\nmv \"" + started.string() +
@@ -561,9 +582,11 @@ TEST_F(SoundEntry, CancelKillsTheEncoderAndSkipsTheMixer) {
                 std::chrono::duration<double, std::milli>(returned - cancelled_at).count());
     // The child was killed and reaped: its id names no process, not even a
     // zombie.
+#ifndef _WIN32
     const auto child = static_cast<pid_t>(std::stol(read(started)));
     EXPECT_EQ(::kill(child, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+#endif
     // The mixer did not run.
     EXPECT_FALSE(fs::exists(out_ / "sound/made.ogg"));
     EXPECT_TRUE(run_->warnings.empty());

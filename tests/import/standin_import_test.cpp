@@ -110,6 +110,10 @@ TEST_F(StandinImport, InstallIsCompleteAndFound) {
 }
 
 TEST_F(StandinImport, LookupFindsNamesOfAnotherCaseOrPictureFormat) {
+#ifdef _WIN32
+    // There every spelling opens the one file: the lookup keeps the asked one.
+    GTEST_SKIP() << kr::test::kNeedsCaseKeptApart;
+#endif
     struct Case {
         const char* asked;
         const char* found;

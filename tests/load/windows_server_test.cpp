@@ -12,9 +12,6 @@
 // Each run makes its Wine prefix afresh in its own folder, without a
 // display, Wine's own messages or its offers of the .NET and HTML engines.
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +25,7 @@
 #include "shell/settings_record.h"
 #include "support/korvel_process.h"
 #include "support/korvel_run.h"
+#include "support/wine_prefix.h"
 
 namespace kr::load_test {
 namespace {
@@ -43,15 +41,6 @@ constexpr auto kListenLimit = 240s;
 // the server's steps but not what they do.
 constexpr auto kKillLimit = 240s;
 constexpr auto kExitLimit = 120s;
-
-// The name Wine gives this user's folder under drive_c/users.
-std::string wine_user_name() {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name) {
-        return entry->pw_name;
-    }
-    const char* user = std::getenv("USER");
-    return user ? user : "root";
-}
 
 class WindowsServer : public test::KorvelRun {
 protected:
@@ -77,8 +66,7 @@ protected:
     // Where the server keeps its user files when no --data names a folder.
     fs::path user_folder() const {
         if (wine_) {
-            return prefix() / "drive_c" / "users" / wine_user_name() / "AppData" / "Roaming" /
-                   "korvel";
+            return test::wine_app_data(prefix()) / "korvel";
         }
         return run_ / "xdg" / "korvel";
     }
@@ -86,7 +74,7 @@ protected:
     // A path as the server reads it: under Wine, on the drive Z: that a
     // fresh prefix maps to the root of this system.
     std::string server_path(const fs::path& path) const {
-        return wine_ ? "Z:" + path.string() : path.string();
+        return wine_ ? test::wine_path(path) : path.string();
     }
 
     // `korvel --dedicated` on kr1_5 of the development set, on a free port,
@@ -98,7 +86,7 @@ protected:
                                                     "--port",
                                                     "0",
                                                     "--assets",
-                                                    server_path(host.asset_dir),
+                                                    server_path(host.data.asset_dir),
                                                     "--master-server",
                                                     ""};
         test::KorvelProcess::Start s;
@@ -107,13 +95,9 @@ protected:
         s.stdin_pipe = true;
         if (wine_) {
             s.program = "/usr/bin/env";
-            s.args = {"-u",
-                      "DISPLAY",
-                      "WINEPREFIX=" + prefix().string(),
-                      "WINEDEBUG=-all",
-                      "WINEDLLOVERRIDES=mscoree,mshtml=",
-                      "wine",
-                      program_.string()};
+            s.args = test::wine_variables(prefix());
+            s.args.insert(s.args.begin(), {"-u", "DISPLAY"});
+            s.args.insert(s.args.end(), {"wine", program_.string()});
             s.args.insert(s.args.end(), game_args.begin(), game_args.end());
         } else {
             s.program = program_.string();

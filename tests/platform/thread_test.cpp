@@ -5,11 +5,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/channel.h"
 #include "platform/panic.h"
+#include "platform/thread_scratch.h"
 
 #ifdef __linux__
 #include <pthread.h>
@@ -206,6 +208,77 @@ TEST(Thread, JoiningTwicePanics) {
     ASSERT_TRUE(thread.ok());
     ASSERT_TRUE(thread->join().ok());
     EXPECT_THROW((void)thread->join(), Panic);
+}
+
+// An object that counts how many of its kind live, on every thread.
+std::atomic<int> g_counted_alive{0};
+struct Counted {
+    Counted() { ++g_counted_alive; }
+    ~Counted() { --g_counted_alive; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    int value = 0;
+};
+struct CountedTag;
+struct OtherCountedTag;
+
+TEST(ThreadScratch, EachThreadHasItsOwnAndItGoesWhenTheBodyEndsHoweverItEnds) {
+    Counted& mine = thread_scratch<CountedTag, Counted>();
+    mine.value = 1;
+    const int alive = g_counted_alive.load();
+
+    // Many at once, as the workers of a load are: each body finds a fresh
+    // object, the same one at each use, another for another tag; half end
+    // by throwing.
+    std::vector<Thread> threads;
+    for (int i = 0; i < 32; ++i) {
+        auto thread = Thread::start("scratch", 0, [i]() -> Status {
+            Counted& own = thread_scratch<CountedTag, Counted>();
+            if (own.value != 0) {
+                return err("not a fresh object");
+            }
+            own.value = i + 2;
+            if (&thread_scratch<CountedTag, Counted>() != &own ||
+                &thread_scratch<OtherCountedTag, Counted>() == &own) {
+                return err("not one object for each tag");
+            }
+            if (i % 2 == 1) {
+                throw std::runtime_error("ends by throwing");
+            }
+            return {};
+        });
+        ASSERT_TRUE(thread.ok());
+        threads.push_back(std::move(thread).value());
+    }
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+        auto outcome = threads[i].join();
+        EXPECT_EQ(outcome.ok(), i % 2 == 0)
+            << i << ": " << (outcome.ok() ? std::string() : outcome.error().message);
+    }
+    EXPECT_EQ(g_counted_alive.load(), alive);
+    EXPECT_EQ((&thread_scratch<CountedTag, Counted>()), &mine);
+    EXPECT_EQ(mine.value, 1);
+}
+
+// What a cleanup registered before a scratch object's first use found of
+// it, at the thread's end: it runs after the object's own cleanup.
+std::atomic<int> g_value_after_cleanup{-1};
+
+TEST(ThreadScratch, AUseAfterItsCleanupGetsAFreshObjectThatGoesToo) {
+    const int alive = g_counted_alive.load();
+    auto thread = Thread::start("scratch", 0, []() -> Status {
+        at_thread_end(
+            [](void*) {
+                g_value_after_cleanup = thread_scratch<CountedTag, Counted>().value;
+            },
+            nullptr);
+        thread_scratch<CountedTag, Counted>().value = 7;
+        return {};
+    });
+    ASSERT_TRUE(thread.ok());
+    EXPECT_TRUE(thread->join().ok());
+    EXPECT_EQ(g_value_after_cleanup.load(), 0);
+    EXPECT_EQ(g_counted_alive.load(), alive);
 }
 
 }  // namespace

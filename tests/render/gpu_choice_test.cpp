@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/headless_gpu.h"
+
 namespace kr::render {
 namespace {
 
@@ -86,7 +88,10 @@ TEST(ChooseAdapter, RendererStringsGiveTheDeviceType) {
 }
 
 TEST(CreateGpu, OpensTheHeadlessAdapterWithoutASurface) {
-    setenv("LP_NUM_THREADS", "0", 0);
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoHeadlessGl;
+#endif
+    test::rasterise_on_the_calling_thread();
     auto gpu = create_gpu(nullptr, gpu::Instance{},
                           [](const std::string&) { return std::optional<std::string>(); });
     ASSERT_TRUE(gpu.ok()) << gpu.error();

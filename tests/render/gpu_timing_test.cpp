@@ -184,7 +184,9 @@ TEST(GpuTimer, TimesFramesOnTheDeviceInFirstAppearanceOrder) {
 TEST(GpuTimer, RendererFrameMarksAddUpToTheFramesWork) {
     // The fault shows where the rasteriser has threads of its own; a test
     // process that drew before keeps the count it started with.
+#ifndef _WIN32
     setenv("LP_NUM_THREADS", "2", 1);
+#endif
     KR_HEADLESS_GPU(g);
     RenderShared shared;
     const auto world = scene::build_mission_scene(KR_BUILTIN_DIR, "kr2_5", shared);

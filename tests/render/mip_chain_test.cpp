@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/half_round.h"
+
 namespace kr::render {
 namespace {
 
+// Halves away from zero, and never through the C library's round, which
+// MinGW-w64 takes from just under a half up to 1.
 int nearest(float x) {
-    const float r = std::round(x);
+    const float r = platform::round_half_away(x);
     return r <= 0.0f ? 0 : (r >= 255.0f ? 255 : static_cast<int>(r));
 }
 

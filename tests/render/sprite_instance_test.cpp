@@ -1,6 +1,7 @@
 #include "render/sprite_instance.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ TEST(SpriteVertices, AZeroNormalFacesMinusY) {
 TEST(SpriteVertices, RotationOffsetAndColour) {
     SpriteInstance s = sprite_at({0, 10, 0});
     s.size = 2.0f;
-    s.rotation = static_cast<float>(M_PI / 2);
+    s.rotation = static_cast<float>(std::numbers::pi / 2);
     s.offset = 4.0f;
     s.colour = {0.5f, 2.0f, -1.0f, 1.5f};
     const auto [right, up] = sprite_camera_axes({0, 1, 0});

@@ -134,7 +134,7 @@ TEST_F(TextureCachesTest, EightThreadsAskingAtOnceCauseOneDecode) {
 TEST_F(TextureCachesTest, PathsAreKeyedByComponents) {
     const fs::path lower = red_png("a/b.png");
     const fs::path upper = red_png("A/b.png");
-    const std::string root = dir_.native();
+    const std::string root = dir_.string();
     const SharedPixels first = *texture_registry_get(lower, caches_);
     for (const std::string& same : {root + "/a\\b.png", root + "//a/./b.png", root + "/a/b.png/"}) {
         SCOPED_TRACE(same);
@@ -264,6 +264,9 @@ TEST_F(TextureCachesTest, TextureNamesResolveToImageFiles) {
     red_png("textures/rock.tga.gif");
     red_png("textures/sand.gif");
     const fs::path t = dir_ / "textures";
+    // Where the file system folds letter case (Windows), the name as asked
+    // already opens the stored file and is kept as asked.
+    const bool folds = fs::exists(t / "DIRT.BMP");
     struct Case {
         const char* name;
         const char* file;  // null: none
@@ -280,7 +283,11 @@ TEST_F(TextureCachesTest, TextureNamesResolveToImageFiles) {
             EXPECT_FALSE(found.has_value());
         } else {
             ASSERT_TRUE(found.has_value());
-            EXPECT_EQ(found->filename(), c.file);
+            if (folds) {
+                EXPECT_TRUE(fs::equivalent(*found, t / c.file));
+            } else {
+                EXPECT_EQ(found->filename(), c.file);
+            }
         }
     }
 }

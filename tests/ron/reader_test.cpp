@@ -507,10 +507,7 @@ TEST(DepthBudget, The129thLevelFails) {
             if (skip) {
                 return r.skip_value();
             }
-            auto v = read_value(r);
-            if (!v.ok()) {
-                return kr::err(std::move(v).error());
-            }
+            KR_CHECK(read_value(r));
             EXPECT_EQ(r.depth_budget(), 128u);
             return {};
         };
@@ -682,10 +679,7 @@ TEST(Tuples, CountTheirElements) {
         Reader r = make_reader(c.text);
         std::string got;
         const ReadStatus st = r.read_tuple(2, "a tuple of size 2", [&](std::size_t) -> ReadStatus {
-            auto s = r.read_string();
-            if (!s.ok()) {
-                return kr::err(std::move(s).error());
-            }
+            KR_TRY(s, r.read_string());
             got += *s + "|";
             return {};
         });
@@ -714,10 +708,7 @@ TEST(Lists, ReadElementsWithTheCommaRule) {
         Reader r = make_reader(c.text);
         std::string got;
         const ReadStatus st = r.read_list([&]() -> ReadStatus {
-            auto v = r.read_integer<int>();
-            if (!v.ok()) {
-                return kr::err(std::move(v).error());
-            }
+            KR_TRY(v, r.read_integer<int>());
             got += std::to_string(*v) + " ";
             return {};
         });
@@ -744,18 +735,12 @@ TEST(Maps, ReadKeyValueEntries) {
         std::string got;
         const ReadStatus st = r.read_map(
             [&]() -> ReadStatus {
-                auto k = r.read_string();
-                if (!k.ok()) {
-                    return kr::err(std::move(k).error());
-                }
+                KR_TRY(k, r.read_string());
                 got += *k + "=";
                 return {};
             },
             [&]() -> ReadStatus {
-                auto v = r.read_integer<int>();
-                if (!v.ok()) {
-                    return kr::err(std::move(v).error());
-                }
+                KR_TRY(v, r.read_integer<int>());
                 got += std::to_string(*v) + " ";
                 return {};
             });
@@ -769,6 +754,11 @@ TEST(ErrorText, FormatsNamesAndExpectedLists) {
     EXPECT_EQ(format_name("3d"), "`r#3d`");
     EXPECT_EQ(format_name(""), "\"\"_[invalid identifier]");
     EXPECT_EQ(format_name("a b\"\n"), "\"a b\\\"\\n\"_[invalid identifier]");
+    // A file's own text stays as it is unless a control character would
+    // break the message's line.
+    EXPECT_EQ(one_line_text("textures/grass \"old\".png"), "textures/grass \"old\".png");
+    EXPECT_EQ(one_line_text("two\nlines"), "\"two\\nlines\"");
+    EXPECT_EQ(one_line_text(std::string_view("nul\0", 4)), "\"nul\\0\"");
 
     const std::string_view none[] = {"x"};
     const std::string_view one[] = {"a"};

@@ -133,10 +133,7 @@ ReadResult<std::size_t> match_boost_def_field(std::string_view name) {
 }
 
 ReadResult<std::string> read_number_text(Reader& r) {
-    auto raw = r.capture_raw_value();
-    if (!raw.ok()) {
-        return kr::err(std::move(raw).error());
-    }
+    KR_TRY(raw, r.capture_raw_value());
     const std::string_view trimmed = trim_white_space(*raw);
     if (!is_plain_number(trimmed)) {
         return r.fail(message_error("not a number: " + std::string(trimmed)));
@@ -149,10 +146,7 @@ ReadResult<Pairs> read_pairs(Reader& r) {
     auto st = r.read_list([&]() -> ReadStatus {
         std::pair<std::string, std::string> pair;
         auto read = r.read_tuple(2, "a tuple of size 2", [&](std::size_t i) -> ReadStatus {
-            auto s = r.read_string();
-            if (!s.ok()) {
-                return kr::err(std::move(s).error());
-            }
+            KR_TRY(s, r.read_string());
             (i == 0 ? pair.first : pair.second) = std::move(*s);
             return {};
         });
@@ -194,27 +188,17 @@ ReadStatus read_field_value(Reader& r, Slot& slot, Kind kind) {
 
 // The record's fields between the parentheses its entry opened.
 ReadResult<BoostDef> read_boost_def_struct(Reader& r) {
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     r.set_newtype_variant(false);
-    if (auto st = r.take_level(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.take_level());
     BoostDef def;
     bool comma = true;
     for (;;) {
-        auto more = r.has_another_element(')', comma);
-        if (!more.ok()) {
-            return kr::err(std::move(more).error());
-        }
+        KR_TRY(more, r.has_another_element(')', comma));
         if (!*more) {
             break;
         }
-        auto name = r.with_level([&] { return r.read_identifier(); });
-        if (!name.ok()) {
-            return kr::err(std::move(name).error());
-        }
+        KR_TRY(name, r.with_level([&] { return r.read_identifier(); }));
         auto field = match_boost_def_field(*name);
         if (!field.ok()) {
             return r.fail(std::move(field).error());
@@ -224,48 +208,32 @@ ReadResult<BoostDef> read_boost_def_struct(Reader& r) {
             return r.fail(duplicate_field_error(kBoostDefFields[*field]));
         }
         slot.given = true;
-        auto value = r.field_value([&] { return read_field_value(r, slot, kind_of(*field)); });
-        if (!value.ok()) {
-            return kr::err(std::move(value).error());
-        }
-        auto c = r.take_optional_comma();
-        if (!c.ok()) {
-            return kr::err(std::move(c).error());
-        }
+        KR_CHECK(r.field_value([&] { return read_field_value(r, slot, kind_of(*field)); }));
+        KR_TRY(c, r.take_optional_comma());
         comma = *c;
     }
     r.give_level();
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     return def;
 }
 
 // The entry behind the kind name: "(", the record, ")".
 ReadResult<BoostDef> read_boost_def_variant(Reader& r) {
     const std::string_view kind_name = r.last_identifier();
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     if (!r.take_char('(')) {
         return r.fail(ErrorCode::expected_struct_like);
     }
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     r.set_newtype_variant(r.extensions().unwrap_variant_newtypes);
-    if (auto st = r.take_level(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.take_level());
     auto def = read_boost_def_struct(r);
     if (!def.ok()) {
         return kr::err(attach_record_name(std::move(def).error(), kind_name));
     }
     r.give_level();
     r.set_newtype_variant(false);
-    if (auto c = r.take_optional_comma(); !c.ok()) {
-        return kr::err(std::move(c).error());
-    }
+    KR_CHECK(r.take_optional_comma());
     if (!r.take_char(')')) {
         return r.fail(ErrorCode::expected_struct_like_end);
     }
@@ -501,10 +469,7 @@ TEST(DefinitionRecord, ATupleInsideSomeHasNoParenthesesOfItsOwn) {
         std::string got;
         auto position = r.read_option([&] {
             return r.read_tuple(3, "an array of length 3", [&](std::size_t) -> ReadStatus {
-                auto n = read_number_text(r);
-                if (!n.ok()) {
-                    return kr::err(std::move(n).error());
-                }
+                KR_TRY(n, read_number_text(r));
                 got += *n + " ";
                 return {};
             });
@@ -581,10 +546,7 @@ ReadStatus read_section_field(Reader& r, std::size_t field, Section& s) {
 }
 
 ReadResult<Section> read_section(Reader& r, std::string_view type_name) {
-    auto own = r.open_struct(type_name);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
+    KR_TRY(own, r.open_struct(type_name));
     Section s;
     std::array<bool, kSectionFields.size()> given{};
     auto st = r.read_fields([&](std::string_view name) -> ReadStatus {
@@ -604,9 +566,7 @@ ReadResult<Section> read_section(Reader& r, std::string_view type_name) {
     if (!st.ok()) {
         return kr::err(std::move(st).error());
     }
-    if (auto closed = r.close_struct(*own); !closed.ok()) {
-        return kr::err(std::move(closed).error());
-    }
+    KR_CHECK(r.close_struct(*own));
     return s;
 }
 
@@ -646,13 +606,8 @@ std::string read_settings(std::string_view text) {
     Reader r(text);
     std::string out;
     const auto run = [&]() -> ReadStatus {
-        if (auto st = r.read_attributes(); !st.ok()) {
-            return st;
-        }
-        auto own = r.open_struct("Settings");
-        if (!own.ok()) {
-            return kr::err(std::move(own).error());
-        }
+        KR_CHECK(r.read_attributes());
+        KR_TRY(own, r.open_struct("Settings"));
         auto st = r.read_fields([&](std::string_view name) -> ReadStatus {
             const std::string field(name);
             if (field == "player" || field == "video") {
@@ -670,10 +625,7 @@ std::string read_settings(std::string_view text) {
                 return r.field_value([&] {
                     std::size_t slot = 0;
                     return r.read_list([&]() -> ReadStatus {
-                        auto s = read_section(r, "BotSlot");
-                        if (!s.ok()) {
-                            return kr::err(std::move(s).error());
-                        }
+                        KR_TRY(s, read_section(r, "BotSlot"));
                         out += describe(*s, "bot" + std::to_string(slot++) + ".");
                         return {};
                     });
@@ -683,18 +635,12 @@ std::string read_settings(std::string_view text) {
                 return r.field_value([&] {
                     return r.read_map(
                         [&]() -> ReadStatus {
-                            auto k = r.read_string();
-                            if (!k.ok()) {
-                                return kr::err(std::move(k).error());
-                            }
+                            KR_TRY(k, r.read_string());
                             out += "other." + *k + " ";
                             return {};
                         },
                         [&]() -> ReadStatus {
-                            auto v = read_value(r);
-                            if (!v.ok()) {
-                                return kr::err(std::move(v).error());
-                            }
+                            KR_CHECK(read_value(r));
                             return {};
                         });
                 });
@@ -704,9 +650,7 @@ std::string read_settings(std::string_view text) {
         if (!st.ok()) {
             return st;
         }
-        if (auto closed = r.close_struct(*own); !closed.ok()) {
-            return closed;
-        }
+        KR_CHECK(r.close_struct(*own));
         return r.expect_end();
     };
     const ReadStatus st = run();

@@ -30,9 +30,7 @@ ReadResult<Value> read(std::string_view source) {
     Reader r(source);
     auto value = read_value(r);
     if (value.ok()) {
-        if (auto end = r.expect_end(); !end.ok()) {
-            return kr::err(std::move(end).error());
-        }
+        KR_CHECK(r.expect_end());
         EXPECT_EQ(r.depth_budget(), 128u);
     }
     return value;
@@ -271,10 +269,7 @@ struct PrefValue {
 };
 
 ReadResult<PrefValue> read_pref_value(Reader& r) {
-    auto value = read_value(r);
-    if (!value.ok()) {
-        return kr::err(std::move(value).error());
-    }
+    KR_TRY(value, read_value(r));
     if (const auto* i = std::get_if<Integer>(&value->data)) {
         if (i->fits_i32()) {
             return PrefValue{static_cast<std::int32_t>(*i->to_i64())};
@@ -297,18 +292,12 @@ std::string read_other(std::string_view text) {
     std::string key;
     const ReadStatus st = r.read_map(
         [&]() -> ReadStatus {
-            auto k = r.read_string();
-            if (!k.ok()) {
-                return kr::err(std::move(k).error());
-            }
+            KR_TRY(k, r.read_string());
             key = std::move(*k);
             return {};
         },
         [&]() -> ReadStatus {
-            auto value = read_pref_value(r);
-            if (!value.ok()) {
-                return kr::err(std::move(value).error());
-            }
+            KR_TRY(value, read_pref_value(r));
             other.insert_or_assign(key, std::move(*value));
             return {};
         });

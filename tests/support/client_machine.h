@@ -36,21 +36,21 @@ struct ClientMachine {
     explicit ClientMachine(
         const engine::HostContext& server,
         std::function<std::unique_ptr<net::Transport>(std::unique_ptr<net::Transport>)> wrap = {}) {
-        host.console.echo = false;
+        host.console.log.echo = false;
         host.audio = std::make_unique<RecordingAudio>();
-        host.asset_dir = server.asset_dir;
-        host.assets = server.assets;
-        host.server_state = gameplay::new_server_state();
+        host.data.asset_dir = server.data.asset_dir;
+        host.data.assets = server.data.assets;
+        host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
         sink.host = &host;
-        host.session.transport_factory =
+        host.session.block.transport_factory =
             [wrap](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
             KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
             std::unique_ptr<net::Transport> socket = std::move(*pair);
             return wrap ? wrap(std::move(socket)) : std::move(socket);
         };
         hooks.reload_game_data();
-        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+        for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
             entry.permanent = true;
         }
     }
@@ -59,17 +59,17 @@ struct ClientMachine {
     // end of the lookup of its address (at most 10 s): false when the lookup
     // has not ended or the server has no local address.
     bool join(const engine::HostContext& server) {
-        const auto local = engine::server_local_address(server.session);
+        const auto local = engine::server_local_address(server.session.block);
         if (!local) {
             return false;
         }
         (void)engine::join_remote_server(host, "127.0.0.1:" + std::to_string(local->port), "");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (host.pending_join && std::chrono::steady_clock::now() < deadline) {
+        while (host.client.pending_join && std::chrono::steady_clock::now() < deadline) {
             engine::poll_pending_join(host);
             std::this_thread::yield();
         }
-        return !host.pending_join;
+        return !host.client.pending_join;
     }
 };
 

@@ -36,7 +36,7 @@ public:
 private:
     render::DecodingImageSource real_;
     mutable std::mutex mutex_;
-    std::map<std::string, int> reads_;
+    std::map<std::filesystem::path::string_type, int> reads_;
 };
 
 }  // namespace kr::test

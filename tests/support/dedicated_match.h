@@ -36,7 +36,7 @@ struct DedicatedMatch {
     // One tick of the dedicated server's loop.
     void tick() { engine::host_tick(host, hooks, parts); }
     std::size_t bots() const {
-        const auto& ids = host.server_state->bot_ids;
+        const auto& ids = host.rules.server_state->bot_ids;
         return ids ? ids->size() : 0;
     }
 
@@ -53,13 +53,13 @@ inline std::unique_ptr<DedicatedMatch> start_dedicated_match(std::string_view su
     g->root = make_dev_asset_dir(suite, "assets");
     fs::create_directories(g->root / "user");
     engine::HostContext& host = g->host;
-    host.console.echo = false;
-    host.asset_dir = g->root / "assets";
-    host.assets = assets::build_asset_index(host.asset_dir, g->root / "user", {});
-    host.server_state = gameplay::new_server_state();
-    shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
+    host.console.log.echo = false;
+    host.data.asset_dir = g->root / "assets";
+    host.data.assets = assets::build_asset_index(host.data.asset_dir, g->root / "user", {});
+    host.rules.server_state = gameplay::new_server_state();
+    shell::set_setting_value(host.user.vars, "server.display_on_master", shell::TextForm{"never"});
     g->hooks.reload_game_data();
-    for (assets::DefRegistryEntry& entry : host.defs.entries) {
+    for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
         entry.permanent = true;
     }
 
@@ -67,7 +67,7 @@ inline std::unique_ptr<DedicatedMatch> start_dedicated_match(std::string_view su
     host_network_game(host, g->hooks, "missions/kr1_5.ron", bots, max_players);
     g->clients = std::make_unique<HostClients>(g->network, memory_server_address(28000));
     const std::vector<std::string> tanks = {"GoldHeavyTank", "SilverMediumTank", "BronzeLightTank"};
-    g->clients->join(players, tanks, engine::session_now(host.session));
+    g->clients->join(players, tanks, engine::session_now(host.session.block));
     run_until_all_started(
         host, *g->clients, [&] { g->tick(); }, 2000);
     return g;

@@ -49,25 +49,26 @@ protected:
     }
 
     DevAssetHost() {
-        host.console.echo = false;
+        host.console.log.echo = false;
         auto audio = std::make_unique<test::RecordingAudio>();
         host.audio = std::move(audio);
-        host.asset_dir = *root_ / "assets";
-        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
-        host.server_state = gameplay::new_server_state();
+        host.data.asset_dir = *root_ / "assets";
+        host.data.assets = assets::build_asset_index(host.data.asset_dir, *root_ / "user", {});
+        host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
         sink.host = &host;
-        shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
+        shell::set_setting_value(host.user.vars, "server.display_on_master",
+                                 shell::TextForm{"never"});
         // Only the loopback addresses: nothing off this machine can join.
-        host.session.fixed_port = 0;
-        host.session.transport_factory =
+        host.session.block.fixed_port = 0;
+        host.session.block.transport_factory =
             [](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
             KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
             return std::unique_ptr<net::Transport>(std::move(*pair));
         };
         // What the boot does: the game data, kept across missions.
         hooks.reload_game_data();
-        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+        for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
             entry.permanent = true;
         }
     }
@@ -86,18 +87,20 @@ protected:
     // the valley map stands in for them under their names.
     void provide_missions(std::initializer_list<const char*> ids) {
         for (const char* id : ids) {
-            fs::copy_file(host.asset_dir / "missions" / "kr1_5.ron",
-                          host.asset_dir / "missions" / (std::string(id) + ".ron"),
-                          fs::copy_options::overwrite_existing);
+            // Removed first: MinGW's copy_file reports "File exists" for an
+            // existing target even when told to overwrite it.
+            const fs::path target = host.data.asset_dir / "missions" / (std::string(id) + ".ron");
+            fs::remove(target);
+            fs::copy_file(host.data.asset_dir / "missions" / "kr1_5.ron", target);
         }
-        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
+        host.data.assets = assets::build_asset_index(host.data.asset_dir, *root_ / "user", {});
     }
 
     // A client on a loopback port of its own that has asked the host's game
     // to let it in as `name`; null when the host is not listening or the
     // client's socket or request failed.
     std::unique_ptr<net::NetClient> connect_loopback_client(const std::string& name) {
-        const auto local = engine::server_local_address(host.session);
+        const auto local = engine::server_local_address(host.session.block);
         auto bound = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
         if (!local || !bound.ok()) {
             return nullptr;
@@ -107,7 +110,7 @@ protected:
         const std::string texts[] = {name, "", ""};
         if (!client
                  ->connect(net::SocketAddress::loopback_v4(local->port),
-                           engine::connect_payload(texts), engine::session_now(host.session))
+                           engine::connect_payload(texts), engine::session_now(host.session.block))
                  .ok()) {
             return nullptr;
         }

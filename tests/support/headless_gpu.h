@@ -2,7 +2,9 @@
 
 // A device on a headless GL context for tests that draw. Making one fails
 // the test, with the reason, when the machine has no OpenGL 4.5 context to
-// offer: these tests are meant to run, never to be skipped.
+// offer: these tests are meant to run, never to be skipped. On Windows,
+// which has no EGL to make a context without a window, they are skipped
+// (kNoHeadlessGl says why).
 
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,21 @@
 
 namespace kr::test {
 
+// Why a test that draws is skipped on Windows.
+inline constexpr const char* kNoHeadlessGl =
+    "needs a headless OpenGL context, which Linux makes with EGL and Windows has none of";
+
+// Many test processes draw at once, and the test pictures are small:
+// llvmpipe rasterises on the calling thread (unless the caller chose a
+// number of threads). Its worker threads also crashed LeakSanitizer's
+// exit-time scan now and then on a loaded machine. (Mesa's variable: the
+// Windows build draws nothing headless.)
+inline void rasterise_on_the_calling_thread() {
+#ifndef _WIN32
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
+}
+
 struct HeadlessGpu {
     render::gpu::Adapter adapter;
     render::gpu::Device device;
@@ -22,11 +39,7 @@ struct HeadlessGpu {
 };
 
 inline Result<HeadlessGpu> make_headless_gpu() {
-    // Many test processes draw at once, and the test pictures are small:
-    // llvmpipe rasterises on the calling thread (unless the caller chose a
-    // number of threads). Its worker threads also crashed LeakSanitizer's
-    // exit-time scan now and then on a loaded machine.
-    setenv("LP_NUM_THREADS", "0", 0);
+    rasterise_on_the_calling_thread();
     auto context = render::gpu::create_headless_context();
     if (!context.ok()) {
         return err(
@@ -34,10 +47,7 @@ inline Result<HeadlessGpu> make_headless_gpu() {
             "installed?): " +
             context.error());
     }
-    auto adapter = render::create_gpu_instance().request_adapter(std::move(*context));
-    if (!adapter.ok()) {
-        return err(adapter.error());
-    }
+    KR_TRY(adapter, render::create_gpu_instance().request_adapter(std::move(*context)));
     render::gpu::Features wanted;
     wanted.timestamp_query = true;
     wanted.timestamp_query_inside_encoders = true;
@@ -46,10 +56,7 @@ inline Result<HeadlessGpu> make_headless_gpu() {
     descriptor.label = "test device";
     descriptor.required_features = adapter->features().intersect(wanted);
     descriptor.required_limits = render::choose_device_limits(adapter->limits());
-    auto device = adapter->request_device(descriptor);
-    if (!device.ok()) {
-        return err(device.error());
-    }
+    KR_TRY(device, adapter->request_device(descriptor));
     HeadlessGpu gpu{*adapter, *device, device->queue()};
     return gpu;
 }
@@ -91,8 +98,21 @@ inline render::gpu::BufferBinding whole(const render::gpu::Buffer& buffer) {
 
 }  // namespace kr::test
 
-// Declares `gpu`, a HeadlessGpu, or fails the test with the reason.
-#define KR_HEADLESS_GPU(gpu)                            \
-    auto gpu##_made = ::kr::test::make_headless_gpu();  \
-    ASSERT_TRUE(gpu##_made.ok()) << gpu##_made.error(); \
+// Declares `gpu`, a HeadlessGpu, or fails the test with the reason (on
+// Windows skips it).
+#ifdef _WIN32
+#define KR_HEADLESS_GPU_UNMADE(error) GTEST_SKIP() << ::kr::test::kNoHeadlessGl
+#else
+#define KR_HEADLESS_GPU_UNMADE(error) FAIL() << (error)
+#endif
+// Fails or (on Windows) skips the test unless `made` holds a HeadlessGpu.
+#define KR_HEADLESS_GPU_REQUIRE(made)            \
+    if (!(made).ok()) {                          \
+        KR_HEADLESS_GPU_UNMADE((made).error());  \
+    }
+#define KR_HEADLESS_GPU(gpu)                           \
+    auto gpu##_made = ::kr::test::make_headless_gpu(); \
+    if (!gpu##_made.ok()) {                            \
+        KR_HEADLESS_GPU_UNMADE(gpu##_made.error());    \
+    }                                                  \
     ::kr::test::HeadlessGpu& gpu = *gpu##_made

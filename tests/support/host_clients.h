@@ -47,9 +47,9 @@ inline net::SocketAddress memory_server_address(std::uint16_t port) {
 // memory_server_address of the requested port (28000 for 0), and runs the
 // session clock from 0 in steps that advance_host_clock makes.
 inline void use_memory_network(engine::HostContext& host, std::shared_ptr<MemoryNetwork> network) {
-    host.session.fixed_port = 28000;
-    host.session.fixed_clock_ms = 0.0;
-    host.session.transport_factory =
+    host.session.block.fixed_port = 28000;
+    host.session.block.fixed_clock_ms = 0.0;
+    host.session.block.transport_factory =
         [network](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
         return std::unique_ptr<net::Transport>(std::make_unique<MemoryTransport>(
             network, memory_server_address(port == 0 ? 28000 : port)));
@@ -61,7 +61,7 @@ inline void use_memory_network(engine::HostContext& host, std::shared_ptr<Memory
 // Bots are not replaced by joining players, so they stay `bots`.
 inline void set_server_bots(engine::HostContext& host, std::size_t bots, std::size_t max_players) {
     const auto set = [&](const std::string& key, const std::string& value) {
-        shell::set_setting_value(host.vars, key, shell::TextForm{value});
+        shell::set_setting_value(host.user.vars, key, shell::TextForm{value});
     };
     set("server.max_players", std::to_string(max_players));
     set("server.replace_bots", "0");
@@ -87,7 +87,7 @@ inline void host_network_game(engine::HostContext& host, gameplay::HostHooks& ho
 
 // One host step's worth of the shared clock.
 inline void advance_host_clock(engine::HostContext& host) {
-    *host.session.fixed_clock_ms += 32.0;
+    *host.session.block.fixed_clock_ms += 32.0;
 }
 
 struct HostClient {
@@ -303,7 +303,7 @@ int run_until_all_started(engine::HostContext& host, HostClients& clients, Tick&
     while (clients.started() < clients.clients().size() && ticks < max_ticks) {
         tick();
         advance_host_clock(host);
-        clients.step(engine::session_now(host.session));
+        clients.step(engine::session_now(host.session.block));
         (void)clients.take_bytes_sent_to_clients();
         ++ticks;
     }

@@ -28,15 +28,16 @@ inline RgbaPicture filled_picture(int width, int height, std::uint8_t r, std::ui
 }
 
 inline bool write_png(const std::filesystem::path& path, const RgbaPicture& p) {
-    return stbi_write_png(path.c_str(), p.width, p.height, 4, p.rgba.data(), p.width * 4) != 0;
+    return stbi_write_png(path.string().c_str(), p.width, p.height, 4, p.rgba.data(),
+                          p.width * 4) != 0;
 }
 
 inline bool write_bmp(const std::filesystem::path& path, const RgbaPicture& p) {
-    return stbi_write_bmp(path.c_str(), p.width, p.height, 4, p.rgba.data()) != 0;
+    return stbi_write_bmp(path.string().c_str(), p.width, p.height, 4, p.rgba.data()) != 0;
 }
 
 inline bool write_jpg(const std::filesystem::path& path, const RgbaPicture& p) {
-    return stbi_write_jpg(path.c_str(), p.width, p.height, 4, p.rgba.data(), 95) != 0;
+    return stbi_write_jpg(path.string().c_str(), p.width, p.height, 4, p.rgba.data(), 95) != 0;
 }
 
 // stb writes no GIF: this is a whole 1 × 1 GIF89a file by hand, its one pixel

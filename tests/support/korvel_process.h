@@ -199,19 +199,4 @@ inline std::optional<std::uint16_t> wait_for_port(KorvelProcess& process,
     return std::nullopt;
 }
 
-// Ends the wineserver of a Wine prefix, which outlives the prefix's last
-// program by a few seconds: ended, it holds nothing of the prefix's folder.
-// Its output goes to wineserver_out.txt and _err.txt in `folder`. Whether it
-// ended within `limit`.
-inline bool end_wineserver(const std::filesystem::path& prefix, const std::filesystem::path& folder,
-                           std::chrono::milliseconds limit) {
-    KorvelProcess::Start s;
-    s.program = "/usr/bin/env";
-    s.args = {"WINEPREFIX=" + prefix.string(), "wineserver", "-k"};
-    s.out = folder / "wineserver_out.txt";
-    s.err = folder / "wineserver_err.txt";
-    KorvelProcess wineserver(s);
-    return wineserver.wait_exit(limit).has_value();
-}
-
 }  // namespace kr::test

@@ -97,7 +97,7 @@ protected:
     // of write_server_settings.
     KorvelProcess::Start server(const std::string& name = "Korvel Server") const {
         write_server_settings(name);
-        return dedicated("kr1_5", host.asset_dir);
+        return dedicated("kr1_5", host.data.asset_dir);
     }
 
     // Waits, at most `limit`, for the text on the process's standard output.
@@ -127,11 +127,11 @@ protected:
         game::TankInput forward;
         forward.throttle = 1.0f;
         const auto received = [&]() -> std::pair<std::uint32_t, std::uint64_t> {
-            if (!host.client_replication) {
+            if (!host.client.client_replication) {
                 return {0, 0};
             }
-            return {host.client_replication->newest_tick,
-                    host.client_replication->snapshots_received};
+            return {host.client.client_replication->newest_tick,
+                    host.client.client_replication->snapshots_received};
         };
         JoinedPlay play;
         const auto started = std::chrono::steady_clock::now();

@@ -15,14 +15,14 @@
 namespace kr::test {
 
 inline void join_local_client(engine::HostContext& host) {
-    host.console.echo = false;
-    host.server_state = gameplay::new_server_state();
+    host.console.log.echo = false;
+    host.rules.server_state = gameplay::new_server_state();
     host.link.client_end = 1;
     host.link.server_end = 2;
     host.link.player_session = 1;
     host.link.local_sessions = {1, 2};
-    engine::init_video_mode(host, "Korvel");
-    host.console.lines.clear();
+    engine::init_video_mode(host.frame, host.user.vars, host.console.log, "Korvel");
+    host.console.log.lines.clear();
 }
 
 // The commands the player's side queued for the server so far.
@@ -39,7 +39,7 @@ inline std::vector<gameplay::ClientCommand> queued_commands(const engine::HostCo
 // The texts of the console's lines, oldest first.
 inline std::vector<std::string> console_texts(const engine::HostContext& host) {
     std::vector<std::string> texts;
-    for (const engine::ConsoleLine& line : host.console.lines) {
+    for (const engine::ConsoleLine& line : host.console.log.lines) {
         texts.push_back(line.text);
     }
     return texts;

@@ -24,7 +24,7 @@ struct MenuSink : engine::HostEventSink {
     void local_message(const gameplay::GameMessage& message) override {
         messages.push_back(message);
         if (std::holds_alternative<gameplay::MissionStart>(message)) {
-            engine::send_client_command(*host, gameplay::SpawnPlayer{});
+            engine::send_client_command(host->link, host->session, gameplay::SpawnPlayer{});
         }
     }
     template <typename M>

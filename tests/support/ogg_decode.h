@@ -25,7 +25,7 @@ struct DecodedSound {
 // None when the file does not open as Ogg Vorbis or its stream breaks off.
 inline std::optional<DecodedSound> decode_ogg(const std::filesystem::path& path) {
     OggVorbis_File file;
-    if (ov_fopen(path.c_str(), &file) != 0) {
+    if (ov_fopen(path.string().c_str(), &file) != 0) {
         return std::nullopt;
     }
     DecodedSound out;

@@ -28,6 +28,14 @@ inline bool set_env_variable(const std::string& name, const std::optional<std::s
 #endif
 }
 
+// Sets a variable the process's environment does not hold yet: the run's
+// own choice, when it made one, stands.
+inline void set_env_default(const std::string& name, const std::string& value) {
+    if (!platform::process_env(name)) {
+        set_env_variable(name, value);
+    }
+}
+
 // One variable set (or with none removed) for the length of a test and put
 // back afterwards, for code that reads the process's own environment.
 class ScopedEnv {

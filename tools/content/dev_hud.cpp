@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "content_files.h"
@@ -87,7 +88,7 @@ Sample radar_ring(double x, double y) {
         return {rim, 1.0};
     }
     const double angle = std::atan2(y, x);
-    const double nearest = std::round(angle / (M_PI / 4)) * (M_PI / 4);
+    const double nearest = std::round(angle / (std::numbers::pi / 4)) * (std::numbers::pi / 4);
     if (r > 0.82 && std::fabs(angle - nearest) * r < 0.02) {
         return {tick, 1.0};
     }

@@ -42,15 +42,15 @@ LoadClient::LoadClient(std::uint32_t index, const LoadOptions& options,
       options_(options),
       name_(options.name + std::to_string(index)),
       random_{options.seed * 0x100000001b3ULL + index} {
-    host_.console.echo = false;
-    host_.asset_dir = options.assets;
-    host_.assets = assets;
-    host_.server_state = gameplay::new_server_state();
+    host_.console.log.echo = false;
+    host_.data.asset_dir = options.assets;
+    host_.data.assets = assets;
+    host_.rules.server_state = gameplay::new_server_state();
     host_.client_side = this;
     const LinkConditions up = options.up;
     const LinkConditions down = options.down;
     const std::uint64_t link_seed = random_.next();
-    host_.session.transport_factory =
+    host_.session.block.transport_factory =
         [up, down, link_seed](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
         KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
         std::unique_ptr<net::Transport> socket = std::move(*pair);
@@ -61,7 +61,7 @@ LoadClient::LoadClient(std::uint32_t index, const LoadOptions& options,
             std::make_unique<ConditionedSocket>(std::move(socket), up, down, link_seed));
     };
     hooks_.reload_game_data();
-    for (assets::DefRegistryEntry& entry : host_.defs.entries) {
+    for (assets::DefRegistryEntry& entry : host_.data.defs.entries) {
         entry.permanent = true;
     }
     join_at_ = Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(
@@ -154,7 +154,7 @@ void LoadClient::local_message(const gameplay::GameMessage& message) {
     if (std::holds_alternative<gameplay::MissionStart>(message)) {
         entered_ = true;
         mission_started_ = changing_mission_;
-        engine::send_client_command(host_, gameplay::SpawnPlayer{});
+        engine::send_client_command(host_.link, host_.session, gameplay::SpawnPlayer{});
     } else if (std::holds_alternative<gameplay::MissionEnd>(message)) {
         // The next mission loads: no snapshots until it starts.
         entered_ = false;
@@ -172,7 +172,7 @@ void LoadClient::pick_controls() {
     }
     // The intent as a player's bound actions leave it in the move state; the
     // game step turns it into the tank's input.
-    gameplay::MoveState& move = host_.client_play.move;
+    gameplay::MoveState& move = host_.client.client_play.move;
     const double turn = 2.0 * random_.next_unit() - 1.0;
     const double throttle = 1.5 * random_.next_unit() - 0.5;
     const double yaw = 0.2 * random_.next_unit() - 0.1;
@@ -195,7 +195,7 @@ void LoadClient::tick(Clock::time_point now) {
         start_join(now);
     }
     if (entered_ && now - last_spawn_ >= kRespawnEvery) {
-        engine::send_client_command(host_, gameplay::SpawnPlayer{});
+        engine::send_client_command(host_.link, host_.session, gameplay::SpawnPlayer{});
         last_spawn_ = now;
     }
     pick_controls();
@@ -208,21 +208,21 @@ void LoadClient::sample(Clock::time_point now) {
     if (!session_) {
         return;
     }
-    net::NetClient* client = host_.session.client.get();
+    net::NetClient* client = host_.session.block.client.get();
     net::Connection* connection = client ? client->connection() : nullptr;
     if (connection == nullptr) {
         return;
     }
     session_->port = client->transport().local_address().port;
-    const net::ConnectionStats stats = connection->stats(engine::session_now(host_.session));
+    const net::ConnectionStats stats = connection->stats(engine::session_now(host_.session.block));
     session_->received_digests.emplace(stats.reliable_received, stats.reliable_received_digest);
     session_->sent_digests.emplace(stats.reliable_sent, stats.reliable_sent_digest);
     if (session_->sent_times.empty() || session_->sent_times.back().second != stats.reliable_sent) {
         session_->sent_times.emplace_back(now, stats.reliable_sent);
     }
     session_->last_stats = stats;
-    if (host_.client_replication) {
-        const engine::ClientReplication& r = *host_.client_replication;
+    if (host_.client.client_replication) {
+        const engine::ClientReplication& r = *host_.client.client_replication;
         // The replication starts afresh with each mission and its counts with
         // it: a count below the last one seen is a new mission's, all of it new.
         const auto grown = [](std::uint64_t now_count, std::uint64_t& seen) {

@@ -45,6 +45,7 @@
 namespace {
 
 using namespace kr;
+using kr::tools::help_asked;
 using kr::tools::parse_whole;
 using namespace kr::menu;
 
@@ -304,12 +305,15 @@ int shoot_all(const std::filesystem::path& out_dir, std::uint32_t width, std::ui
     return 0;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: korvel_menu_shot OUT_DIR [WIDTH HEIGHT]\n");
-    return 2;
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr, "usage: korvel_menu_shot OUT_DIR [WIDTH HEIGHT]\n");
+    return asked ? 0 : 2;
 }
 
 int run(int argc, char** argv) {
+    if (help_asked(argc, argv)) {
+        return usage(true);
+    }
     if (argc != 2 && argc != 4) {
         return usage();
     }

@@ -52,6 +52,7 @@
 namespace {
 
 using namespace kr;
+using kr::tools::help_asked;
 using kr::tools::parse_whole;
 using namespace kr::render;
 
@@ -96,18 +97,12 @@ Result<Headless> make_headless() {
     if (!context.ok()) {
         return err("no headless OpenGL 4.5 context: " + context.error());
     }
-    auto adapter = create_gpu_instance().request_adapter(std::move(*context));
-    if (!adapter.ok()) {
-        return err(adapter.error());
-    }
+    KR_TRY(adapter, create_gpu_instance().request_adapter(std::move(*context)));
     gpu::DeviceDescriptor descriptor;
     descriptor.label = "korvel_shot";
     descriptor.required_features = choose_device_features(adapter->features());
     descriptor.required_limits = choose_device_limits(adapter->limits());
-    auto device = adapter->request_device(descriptor);
-    if (!device.ok()) {
-        return err(device.error());
-    }
+    KR_TRY(device, adapter->request_device(descriptor));
     Headless h{*adapter, *device, device->queue()};
     return h;
 }
@@ -224,16 +219,19 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     return 0;
 }
 
-int usage() {
-    std::fprintf(stderr,
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]\n"
                  "       korvel_shot --mission [--effects all] [--tanks N] ASSET_DIR MISSION "
                  "OUT.png [WIDTH HEIGHT]\n"
                  "  --tanks N  N tanks (1 to 64) on the ground ahead, casting shadows\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 int run(int argc, char** argv) {
+    if (help_asked(argc, argv)) {
+        return usage(true);
+    }
     const bool mission = argc > 1 && std::string(argv[1]) == "--mission";
     MissionOptions options;
     int first = mission ? 2 : 1;

@@ -7,7 +7,18 @@
 
 #include "standin.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvel_standin OUT [--omit GAMEPATH]... [--truncate GAMEPATH]...\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     kr::standin::StandinOptions options;
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -22,8 +33,7 @@ int main(int argc, char** argv) {
         }
     }
     if (out == nullptr) {
-        std::fprintf(stderr,
-                     "usage: korvel_standin OUT [--omit GAMEPATH]... [--truncate GAMEPATH]...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (const kr::Status written = kr::standin::write_standin(out, options); !written.ok()) {

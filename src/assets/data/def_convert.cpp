@@ -377,35 +377,35 @@ Generic build_generic_record(std::string_view class_name, std::string_view name,
     return record;
 }
 
-#define KR_DEF_CONVERSIONS(Type, word)                                                 \
+// The typed builders and flatteners with a caller of their own; every other
+// kind goes through build_def_from_import and flatten_def.
+#define KR_DEF_BUILDER(Type, word)                                                     \
     Type build_##word(std::string_view name, const std::optional<std::string>& parent, \
                       const std::vector<ImportedField>& fields) {                      \
         return build_record<Type>(name, parent, fields);                               \
-    }                                                                                  \
-    std::vector<FlatField> flatten_##word(const Type& def) {                           \
-        return flatten_record(def);                                                    \
+    }
+#define KR_DEF_FLATTENER(Type, word)                         \
+    std::vector<FlatField> flatten_##word(const Type& def) { \
+        return flatten_record(def);                          \
     }
 
-KR_DEF_CONVERSIONS(SoundDescDef, sound_desc_def)
-KR_DEF_CONVERSIONS(SoundDef, sound_def)
-KR_DEF_CONVERSIONS(CameraDef, camera_def)
-KR_DEF_CONVERSIONS(MarkerDef, marker_def)
-KR_DEF_CONVERSIONS(ExplosionDef, explosion_def)
-KR_DEF_CONVERSIONS(ParticleDef, particle_def)
-KR_DEF_CONVERSIONS(EmitterDef, emitter_def)
-KR_DEF_CONVERSIONS(ReticleDef, reticle_def)
-KR_DEF_CONVERSIONS(ProjectileDef, projectile_def)
-KR_DEF_CONVERSIONS(PowerUpDef, power_up_def)
-KR_DEF_CONVERSIONS(BoostDef, boost_def)
-KR_DEF_CONVERSIONS(VolcanoDef, volcano_def)
-KR_DEF_CONVERSIONS(FlagDef, flag_def)
-KR_DEF_CONVERSIONS(TankAiDef, tank_ai_def)
-KR_DEF_CONVERSIONS(TankDef, tank_def)
-KR_DEF_CONVERSIONS(TankCameraDef, tank_camera_def)
-KR_DEF_CONVERSIONS(TankFxDef, tank_fx_def)
-KR_DEF_CONVERSIONS(TankMiscDef, tank_misc_def)
+KR_DEF_BUILDER(SoundDef, sound_def)
+KR_DEF_FLATTENER(SoundDef, sound_def)
+KR_DEF_BUILDER(ExplosionDef, explosion_def)
+KR_DEF_BUILDER(ParticleDef, particle_def)
+KR_DEF_FLATTENER(ParticleDef, particle_def)
+KR_DEF_BUILDER(EmitterDef, emitter_def)
+KR_DEF_FLATTENER(EmitterDef, emitter_def)
+KR_DEF_BUILDER(ProjectileDef, projectile_def)
+KR_DEF_FLATTENER(ProjectileDef, projectile_def)
+KR_DEF_BUILDER(VolcanoDef, volcano_def)
+KR_DEF_FLATTENER(VolcanoDef, volcano_def)
+KR_DEF_BUILDER(TankDef, tank_def)
+KR_DEF_FLATTENER(TankDef, tank_def)
+KR_DEF_FLATTENER(TankFxDef, tank_fx_def)
 
-#undef KR_DEF_CONVERSIONS
+#undef KR_DEF_BUILDER
+#undef KR_DEF_FLATTENER
 
 std::vector<FlatField> flatten_sp_level(const SpLevel& level) {
     return flatten_record(level);

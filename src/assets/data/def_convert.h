@@ -60,42 +60,20 @@ Generic build_generic_record(std::string_view class_name, std::string_view name,
 // --- Builders --------------------------------------------------------------
 // Each takes the datablock's name, parent and assignments in source order.
 
-SoundDescDef build_sound_desc_def(std::string_view name, const std::optional<std::string>& parent,
-                                  const std::vector<ImportedField>& fields);
 SoundDef build_sound_def(std::string_view name, const std::optional<std::string>& parent,
                          const std::vector<ImportedField>& fields);
-CameraDef build_camera_def(std::string_view name, const std::optional<std::string>& parent,
-                           const std::vector<ImportedField>& fields);
-MarkerDef build_marker_def(std::string_view name, const std::optional<std::string>& parent,
-                           const std::vector<ImportedField>& fields);
 ExplosionDef build_explosion_def(std::string_view name, const std::optional<std::string>& parent,
                                  const std::vector<ImportedField>& fields);
 ParticleDef build_particle_def(std::string_view name, const std::optional<std::string>& parent,
                                const std::vector<ImportedField>& fields);
 EmitterDef build_emitter_def(std::string_view name, const std::optional<std::string>& parent,
                              const std::vector<ImportedField>& fields);
-ReticleDef build_reticle_def(std::string_view name, const std::optional<std::string>& parent,
-                             const std::vector<ImportedField>& fields);
 ProjectileDef build_projectile_def(std::string_view name, const std::optional<std::string>& parent,
                                    const std::vector<ImportedField>& fields);
-PowerUpDef build_power_up_def(std::string_view name, const std::optional<std::string>& parent,
-                              const std::vector<ImportedField>& fields);
-BoostDef build_boost_def(std::string_view name, const std::optional<std::string>& parent,
-                         const std::vector<ImportedField>& fields);
 VolcanoDef build_volcano_def(std::string_view name, const std::optional<std::string>& parent,
                              const std::vector<ImportedField>& fields);
-FlagDef build_flag_def(std::string_view name, const std::optional<std::string>& parent,
-                       const std::vector<ImportedField>& fields);
-TankAiDef build_tank_ai_def(std::string_view name, const std::optional<std::string>& parent,
-                            const std::vector<ImportedField>& fields);
 TankDef build_tank_def(std::string_view name, const std::optional<std::string>& parent,
                        const std::vector<ImportedField>& fields);
-TankCameraDef build_tank_camera_def(std::string_view name, const std::optional<std::string>& parent,
-                                    const std::vector<ImportedField>& fields);
-TankFxDef build_tank_fx_def(std::string_view name, const std::optional<std::string>& parent,
-                            const std::vector<ImportedField>& fields);
-TankMiscDef build_tank_misc_def(std::string_view name, const std::optional<std::string>& parent,
-                                const std::vector<ImportedField>& fields);
 
 // The typed kind whose class the record names (any ASCII case, whole name),
 // when its datablock flag fits the kind: TankAiDef only for a record that is
@@ -123,24 +101,13 @@ MissionObject build_mission_objects(std::string_view class_name, std::string_vie
 // elements with their position as suffix, then the `extra` pairs; never the
 // name or the parent.
 
-std::vector<FlatField> flatten_sound_desc_def(const SoundDescDef& def);
 std::vector<FlatField> flatten_sound_def(const SoundDef& def);
-std::vector<FlatField> flatten_camera_def(const CameraDef& def);
-std::vector<FlatField> flatten_marker_def(const MarkerDef& def);
-std::vector<FlatField> flatten_explosion_def(const ExplosionDef& def);
 std::vector<FlatField> flatten_particle_def(const ParticleDef& def);
 std::vector<FlatField> flatten_emitter_def(const EmitterDef& def);
-std::vector<FlatField> flatten_reticle_def(const ReticleDef& def);
 std::vector<FlatField> flatten_projectile_def(const ProjectileDef& def);
-std::vector<FlatField> flatten_power_up_def(const PowerUpDef& def);
-std::vector<FlatField> flatten_boost_def(const BoostDef& def);
 std::vector<FlatField> flatten_volcano_def(const VolcanoDef& def);
-std::vector<FlatField> flatten_flag_def(const FlagDef& def);
-std::vector<FlatField> flatten_tank_ai_def(const TankAiDef& def);
 std::vector<FlatField> flatten_tank_def(const TankDef& def);
-std::vector<FlatField> flatten_tank_camera_def(const TankCameraDef& def);
 std::vector<FlatField> flatten_tank_fx_def(const TankFxDef& def);
-std::vector<FlatField> flatten_tank_misc_def(const TankMiscDef& def);
 
 // Records that are no definition kinds but are read like flattened ones.
 std::vector<FlatField> flatten_sp_level(const SpLevel& level);

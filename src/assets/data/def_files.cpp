@@ -32,14 +32,9 @@ template <std::size_t N, typename F>
 ron::ReadStatus read_plain_record(ron::Reader& r, std::string_view type_name,
                                   const std::array<std::string_view, N>& names,
                                   const std::array<bool, N>& required, F&& read_value) {
-    auto own = r.open_struct(type_name);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
+    KR_TRY(own, r.open_struct(type_name));
     auto body = r.with_level([&]() -> ron::ReadStatus {
-        if (auto st = r.skip_blanks(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(r.skip_blanks());
         r.set_newtype_variant(false);
         std::array<bool, N> given{};
         auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
@@ -78,10 +73,7 @@ ron::ReadResult<std::vector<PowerUpWeapon>> read_power_up_weapons(ron::Reader& r
 
 template <typename Union, typename R>
 ron::ReadResult<Union> read_as(ron::Reader& r) {
-    auto record = read_record_variant<R>(r);
-    if (!record.ok()) {
-        return kr::err(std::move(record).error());
-    }
+    KR_TRY(record, read_record_variant<R>(r));
     return Union(std::in_place_type<R>, std::move(record).value());
 }
 
@@ -287,7 +279,8 @@ ron::ReadResult<NumberText> read_number_text_engine(ron::Reader& r) {
     return read_number_text(r);
 }
 
-// The weapon records' readers keep the names their Parts give them.
+// The weapon records' readers under the names the rest of the readers call
+// them by: the `_struct` record readers behind them.
 ron::ReadResult<ReticleDef> read_reticle_def(ron::Reader& r) {
     return read_reticle_def_struct(r);
 }

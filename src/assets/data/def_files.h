@@ -82,10 +82,7 @@ ron::ReadResult<std::size_t> match_power_up_weapon_field(std::string_view name);
 // definition files and missions alike.
 template <typename Match>
 ron::ReadResult<std::size_t> read_field_id(ron::Reader& reader, Match&& match) {
-    auto name = reader.read_identifier();
-    if (!name.ok()) {
-        return kr::err(std::move(name).error());
-    }
+    KR_TRY(name, reader.read_identifier());
     auto index = match(*name);
     if (!index.ok()) {
         return reader.fail(std::move(index).error());
@@ -113,21 +110,12 @@ struct ListElementState {
 template <typename T, typename F>
 ron::ReadResult<std::optional<T>> next_list_element(ron::Reader& r, ListElementState& state,
                                                     F&& read_element) {
-    auto more = r.has_another_element(']', !state.element_read || state.comma_after);
-    if (!more.ok()) {
-        return kr::err(std::move(more).error());
-    }
+    KR_TRY(more, r.has_another_element(']', !state.element_read || state.comma_after));
     if (!*more) {
         return std::optional<T>();
     }
-    auto element = r.with_level(read_element);
-    if (!element.ok()) {
-        return kr::err(std::move(element).error());
-    }
-    auto comma = r.take_optional_comma();
-    if (!comma.ok()) {
-        return kr::err(std::move(comma).error());
-    }
+    KR_TRY(element, r.with_level(read_element));
+    KR_TRY(comma, r.take_optional_comma());
     state.element_read = true;
     state.comma_after = *comma;
     return std::optional<T>(std::move(element).value());

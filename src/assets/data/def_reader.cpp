@@ -66,10 +66,7 @@ ron::ReadResult<Union> read_alternative(ron::Reader& r, std::size_t index,
     (void)((index == I ? (
                              result = [&]() -> ron::ReadResult<Union> {
                                  using R = std::variant_alternative_t<I, Union>;
-                                 auto record = read_record_variant<R>(r);
-                                 if (!record.ok()) {
-                                     return kr::err(std::move(record).error());
-                                 }
+                                 KR_TRY(record, read_record_variant<R>(r));
                                  return Union(std::in_place_index<I>, std::move(record).value());
                              }(),
                              true)
@@ -81,10 +78,7 @@ ron::ReadResult<Union> read_alternative(ron::Reader& r, std::size_t index,
 template <typename Union, std::size_t N>
 ron::ReadResult<Union> read_tagged(ron::Reader& r, const std::array<std::string_view, N>& tags,
                                    std::string_view union_name) {
-    auto tag = r.read_identifier();
-    if (!tag.ok()) {
-        return kr::err(std::move(tag).error());
-    }
+    KR_TRY(tag, r.read_identifier());
     for (std::size_t i = 0; i < N; ++i) {
         if (tags[i].size() == tag->size() && tags[i] == *tag) {
             return read_alternative<Union>(r, i, std::make_index_sequence<N>());
@@ -100,10 +94,7 @@ ron::ReadResult<T> read_field_value(ron::Reader& r, bool& comma) {
         !st.ok()) {
         return kr::err(std::move(st).error());
     }
-    auto c = r.take_optional_comma();
-    if (!c.ok()) {
-        return kr::err(std::move(c).error());
-    }
+    KR_TRY(c, r.take_optional_comma());
     comma = *c;
     return value;
 }

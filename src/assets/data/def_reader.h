@@ -90,10 +90,7 @@ template <typename T, typename F>
 ron::ReadResult<std::vector<T>> read_list_of(ron::Reader& r, F&& read_element) {
     std::vector<T> out;
     auto st = r.read_list([&]() -> ron::ReadStatus {
-        auto element = read_element();
-        if (!element.ok()) {
-            return kr::err(std::move(element).error());
-        }
+        KR_TRY(element, read_element());
         out.push_back(std::move(element).value());
         return {};
     });
@@ -164,14 +161,10 @@ std::optional<std::size_t> match_field(std::string_view name) {
 // the fields, one level for the record, then the blanks before ")".
 template <typename R>
 ron::ReadResult<R> read_body(ron::Reader& r, std::string_view kind) {
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     r.set_newtype_variant(false);
     R record;
-    if (auto st = read_record_fields(r, kind, record); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(read_record_fields(r, kind, record));
     return record;
 }
 
@@ -214,9 +207,7 @@ ron::ReadStatus read_record_fields(ron::Reader& r, std::string_view kind, R& rec
 template <typename R>
 ron::ReadResult<R> read_record_variant(ron::Reader& r) {
     const std::string kind(r.last_identifier());
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     if (!r.take_char('(')) {
         return r.fail(ron::ErrorCode::expected_struct_like);
     }
@@ -225,17 +216,13 @@ ron::ReadResult<R> read_record_variant(ron::Reader& r) {
     auto record = r.extensions().unwrap_variant_newtypes
                       ? r.with_level([&] { return def_reader_detail::read_body<R>(r, kind); })
                       : r.with_level([&]() -> ron::ReadResult<R> {
-                            if (auto st = r.skip_blanks(); !st.ok()) {
-                                return kr::err(std::move(st).error());
-                            }
+                            KR_CHECK(r.skip_blanks());
                             return read_record_struct<R>(r, kind);
                         });
     if (!record.ok()) {
         return record;
     }
-    if (auto c = r.take_optional_comma(); !c.ok()) {
-        return kr::err(std::move(c).error());
-    }
+    KR_CHECK(r.take_optional_comma());
     if (!r.take_char(')')) {
         return r.fail(ron::ErrorCode::expected_struct_like_end);
     }
@@ -244,17 +231,9 @@ ron::ReadResult<R> read_record_variant(ron::Reader& r) {
 
 template <typename R>
 ron::ReadResult<R> read_record_struct(ron::Reader& r, std::string_view type_name) {
-    auto own = r.open_struct(type_name);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
-    auto record = r.with_level([&] { return def_reader_detail::read_body<R>(r, type_name); });
-    if (!record.ok()) {
-        return record;
-    }
-    if (auto st = r.close_struct(*own); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_TRY(own, r.open_struct(type_name));
+    KR_TRY(record, r.with_level([&] { return def_reader_detail::read_body<R>(r, type_name); }));
+    KR_CHECK(r.close_struct(*own));
     return record;
 }
 
@@ -268,20 +247,11 @@ ron::ReadResult<std::size_t> match_table_field(std::string_view name) {
 
 template <typename R>
 ron::ReadResult<R> read_own_record(ron::Reader& r, std::string_view type_name) {
-    auto own = r.open_struct(type_name);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_TRY(own, r.open_struct(type_name));
+    KR_CHECK(r.skip_blanks());
     R record;
-    if (auto st = read_record_fields(r, type_name, record); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    if (auto st = r.close_struct(*own); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(read_record_fields(r, type_name, record));
+    KR_CHECK(r.close_struct(*own));
     return record;
 }
 

@@ -38,38 +38,26 @@ bool holds_something(const T& value, std::string_view field, bool required, DefW
 }
 
 Status write_numbers(ron::Writer& w, std::span<const NumberText> numbers) {
-    if (auto s = w.begin_tuple(); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_tuple());
     for (const NumberText& n : numbers) {
-        if (auto s = write_number_text(w, n); !s) {
-            return s;
-        }
+        KR_CHECK(write_number_text(w, n));
     }
     return w.end_tuple();
 }
 
 template <typename T, typename F>
 Status write_list(ron::Writer& w, const std::vector<T>& items, F&& write_item) {
-    if (auto s = w.begin_list(); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_list());
     for (const T& item : items) {
-        if (auto s = write_item(item); !s) {
-            return s;
-        }
+        KR_CHECK(write_item(item));
     }
     return w.end_list();
 }
 
 template <typename F>
 Status write_some(ron::Writer& w, F&& write_inner) {
-    if (auto s = w.begin_some(); !s) {
-        return s;
-    }
-    if (auto s = write_inner(); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_some());
+    KR_CHECK(write_inner());
     return w.end_some();
 }
 
@@ -78,15 +66,9 @@ Status write_mission_object(ron::Writer& w, const MissionObject& object);
 Status write_conditional(ron::Writer& w, const Conditional& conditional);
 
 Status write_text_pair(ron::Writer& w, const std::pair<std::string, std::string>& pair) {
-    if (auto s = w.begin_tuple(); !s) {
-        return s;
-    }
-    if (auto s = w.text(pair.first); !s) {
-        return s;
-    }
-    if (auto s = w.text(pair.second); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_tuple());
+    KR_CHECK(w.text(pair.first));
+    KR_CHECK(w.text(pair.second));
     return w.end_tuple();
 }
 
@@ -191,14 +173,10 @@ Status write_record_fields(ron::Writer& w, std::string_view kind, const R& recor
                         continue;
                     }
                     for (const std::string& line : c.lines) {
-                        if (auto s = w.comment(line); !s) {
-                            return s;
-                        }
+                        KR_CHECK(w.comment(line));
                     }
                 }
-                if (auto s = w.field(fields[i].name); !s) {
-                    return s;
-                }
+                KR_CHECK(w.field(fields[i].name));
                 return write_value(w, value);
             },
             fields[i].slot);
@@ -221,9 +199,7 @@ Status write_generic_fields(ron::Writer& w, const Generic& generic, const DefEle
 
 Status write_mission_object(ron::Writer& w, const MissionObject& object) {
     const std::string_view tag = mission_object_tag_name(object);
-    if (auto s = w.begin_variant_record(tag); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_variant_record(tag));
     auto st = std::visit(
         [&](const auto& record) -> Status {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record)>, Generic>) {
@@ -244,9 +220,7 @@ Status write_mission_object(ron::Writer& w, const MissionObject& object) {
 // name as the record's tag, then their fields in declaration order.
 template <typename R>
 Status write_mission_record(ron::Writer& w, const R& record) {
-    if (auto s = w.begin_record(R::kTypeName); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_record(R::kTypeName));
     if (auto s =
             write_record_fields(w, R::kTypeName, record, plain_layout(), DefWriteRule::conversion);
         !s) {
@@ -337,26 +311,18 @@ const DefElementLayout& element_layout(std::span<const DefElementLayout> layouts
 
 Status write_element_comments(ron::Writer& w, const DefElementLayout& element) {
     for (const std::string& line : element.comments) {
-        if (auto s = w.comment(line); !s) {
-            return s;
-        }
+        KR_CHECK(w.comment(line));
     }
     return {};
 }
 
 Status write_def_list_elements(ron::Writer& w, std::span<const Def> defs,
                                std::span<const DefElementLayout> layouts) {
-    if (auto s = w.begin_list(); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_list());
     for (std::size_t i = 0; i < defs.size(); ++i) {
         const DefElementLayout& element = element_layout(layouts, i);
-        if (auto s = write_element_comments(w, element); !s) {
-            return s;
-        }
-        if (auto s = write_def_value(w, defs[i], element); !s) {
-            return s;
-        }
+        KR_CHECK(write_element_comments(w, element));
+        KR_CHECK(write_def_value(w, defs[i], element));
     }
     return w.end_list();
 }
@@ -367,13 +333,9 @@ template <typename F>
 Result<std::string> write_data_file(std::span<const std::string> header, F&& write_root) {
     ron::Writer w(ron::data_file_config());
     for (const std::string& line : header) {
-        if (auto s = w.comment(line); !s) {
-            return kr::err(s.error());
-        }
+        KR_CHECK(w.comment(line));
     }
-    if (auto s = write_root(w); !s) {
-        return kr::err(s.error());
-    }
+    KR_CHECK(write_root(w));
     auto text = w.finish();
     if (text.ok()) {
         // The closing bracket's line ends like every other line.
@@ -387,9 +349,7 @@ Result<std::string> write_data_file(std::span<const std::string> header, F&& wri
 Status write_def_value(ron::Writer& w, const Def& def, const DefElementLayout& layout,
                        DefWriteRule rule) {
     const std::string_view tag = def_tag_name(def);
-    if (auto s = w.begin_variant_record(tag); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_variant_record(tag));
     auto st = std::visit(
         [&](const auto& record) -> Status {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record)>, Generic>) {
@@ -414,9 +374,7 @@ Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayou
 Status write_client_object_value(ron::Writer& w, const ClientObject& object,
                                  const DefElementLayout& layout) {
     const std::string_view tag = client_object_tag_name(object);
-    if (auto s = w.begin_variant_record(tag); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_variant_record(tag));
     auto st = std::visit(
         [&](const auto& record) {
             return write_record_fields(w, tag, record, layout, DefWriteRule::data_file);
@@ -430,89 +388,47 @@ Status write_client_object_value(ron::Writer& w, const ClientObject& object,
 
 Status write_client_object_elements(ron::Writer& w, std::span<const ClientObject> objects,
                                     std::span<const DefElementLayout> layouts) {
-    if (auto s = w.begin_list(); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_list());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const DefElementLayout& element = element_layout(layouts, i);
-        if (auto s = write_element_comments(w, element); !s) {
-            return s;
-        }
-        if (auto s = write_client_object_value(w, objects[i], element); !s) {
-            return s;
-        }
+        KR_CHECK(write_element_comments(w, element));
+        KR_CHECK(write_client_object_value(w, objects[i], element));
     }
     return w.end_list();
 }
 
 Status write_power_up_weapon(ron::Writer& w, const PowerUpWeapon& weapon) {
-    if (auto s = w.begin_record(PowerUpWeapon::kTypeName); !s) {
-        return s;
-    }
-    if (auto s = w.field("projectile"); !s) {
-        return s;
-    }
-    if (auto s = w.text(weapon.projectile); !s) {
-        return s;
-    }
-    if (auto s = w.field("sound"); !s) {
-        return s;
-    }
-    if (auto s = w.text(weapon.sound); !s) {
-        return s;
-    }
+    KR_CHECK(w.begin_record(PowerUpWeapon::kTypeName));
+    KR_CHECK(w.field("projectile"));
+    KR_CHECK(w.text(weapon.projectile));
+    KR_CHECK(w.field("sound"));
+    KR_CHECK(w.text(weapon.sound));
     if (weapon.weight) {
-        if (auto s = w.field("weight"); !s) {
-            return s;
-        }
-        if (auto s = write_some(w, [&] { return w.integer(*weapon.weight); }); !s) {
-            return s;
-        }
+        KR_CHECK(w.field("weight"));
+        KR_CHECK(write_some(w, [&] { return w.integer(*weapon.weight); }));
     }
     return w.end_record();
 }
 
 Result<std::string> write_sounds_file(const SoundsFile& file, const SoundsFileLayout& layout) {
     return write_data_file(layout.header, [&](ron::Writer& w) -> Status {
-        if (auto s = w.begin_record(SoundsFile::kTypeName); !s) {
-            return s;
-        }
-        if (auto s = w.field("game"); !s) {
-            return s;
-        }
-        if (auto s = write_def_list_elements(w, file.game, layout.game); !s) {
-            return s;
-        }
-        if (auto s = w.field("interface"); !s) {
-            return s;
-        }
-        if (auto s = write_client_object_elements(w, file.interface, layout.interface); !s) {
-            return s;
-        }
-        if (auto s = w.field("music"); !s) {
-            return s;
-        }
-        if (auto s = write_client_object_elements(w, file.music, layout.music); !s) {
-            return s;
-        }
+        KR_CHECK(w.begin_record(SoundsFile::kTypeName));
+        KR_CHECK(w.field("game"));
+        KR_CHECK(write_def_list_elements(w, file.game, layout.game));
+        KR_CHECK(w.field("interface"));
+        KR_CHECK(write_client_object_elements(w, file.interface, layout.interface));
+        KR_CHECK(w.field("music"));
+        KR_CHECK(write_client_object_elements(w, file.music, layout.music));
         return w.end_record();
     });
 }
 
 Result<std::string> write_pickups_file(const PickupsFile& file, const PickupsFileLayout& layout) {
     return write_data_file(layout.header, [&](ron::Writer& w) -> Status {
-        if (auto s = w.begin_record(PickupsFile::kTypeName); !s) {
-            return s;
-        }
-        if (auto s = w.field("pickups"); !s) {
-            return s;
-        }
-        if (auto s = write_def_list_elements(w, file.pickups, layout.pickups); !s) {
-            return s;
-        }
-        if (auto s = w.field("weapons"); !s) {
-            return s;
-        }
+        KR_CHECK(w.begin_record(PickupsFile::kTypeName));
+        KR_CHECK(w.field("pickups"));
+        KR_CHECK(write_def_list_elements(w, file.pickups, layout.pickups));
+        KR_CHECK(w.field("weapons"));
         if (auto s =
                 write_list(w, file.weapons,
                            [&](const PowerUpWeapon& p) { return write_power_up_weapon(w, p); });
@@ -521,10 +437,6 @@ Result<std::string> write_pickups_file(const PickupsFile& file, const PickupsFil
         }
         return w.end_record();
     });
-}
-
-Status write_generic(ron::Writer& w, const Generic& generic, DefWriteRule rule) {
-    return write_generic_fields(w, generic, plain_layout(), rule);
 }
 
 Result<std::string> write_mission_text(std::string_view header, const Mission& mission) {
@@ -546,9 +458,7 @@ Result<std::string> write_mission_text(std::string_view header, const Mission& m
         return kr::err(std::string(ron::kWriterDepthError));
     }
     ron::Writer w(ron::data_file_config());
-    if (auto s = write_mission(w, mission); !s) {
-        return kr::err(s.error());
-    }
+    KR_CHECK(write_mission(w, mission));
     KR_TRY(record, w.finish());
     text += *record;
     text += '\n';

@@ -54,12 +54,6 @@ enum class DefWriteRule { data_file, conversion };
 Status write_def_value(ron::Writer& writer, const Def& def, const DefElementLayout& layout = {},
                        DefWriteRule rule = DefWriteRule::data_file);
 
-// The fields of a catch-all record, the payload of `Other` in a definition
-// list and among mission objects alike: `class` always, `name` by the rule,
-// `parent` when present, `def` when set, `fields` when not empty.
-Status write_generic(ron::Writer& writer, const Generic& generic,
-                     DefWriteRule rule = DefWriteRule::data_file);
-
 // A converted mission file: each header line as a comment ("//" alone for an
 // empty line) ended by LF, the record in the data-file layout with CRLF line
 // ends, and one LF after its closing parenthesis. Absent values, empty lists,

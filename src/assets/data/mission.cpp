@@ -19,9 +19,7 @@ constexpr std::string_view kMissionObjectUnion = "MissionObject";
 // names are read at the name itself.
 template <typename Match>
 ron::ReadResult<std::size_t> read_key(ron::Reader& r, Match&& match) {
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.skip_blanks());
     return read_field_id(r, std::forward<Match>(match));
 }
 
@@ -29,10 +27,7 @@ ron::ReadResult<std::size_t> read_key(ron::Reader& r, Match&& match) {
 template <std::size_t I>
 ron::ReadResult<MissionObject> read_alternative(ron::Reader& r) {
     using R = std::variant_alternative_t<I, MissionObject::Variant>;
-    auto record = read_record_variant<R>(r);
-    if (!record.ok()) {
-        return kr::err(std::move(record).error());
-    }
+    KR_TRY(record, read_record_variant<R>(r));
     return MissionObject(std::in_place_index<I>, std::move(record).value());
 }
 
@@ -73,10 +68,7 @@ Result<Mission> parse_mission(std::string_view text) {
 }
 
 Result<Mission> load_mission_by_path(const std::filesystem::path& path) {
-    Result<OverlaidText> file = read_overlaid_text(path);
-    if (!file.ok()) {
-        return kr::err(file.error());
-    }
+    KR_TRY(file, read_overlaid_text(path));
     Result<Mission> mission = parse_mission(file->text);
     if (!mission.ok()) {
         return kr::err(file_error(file->path, mission.error()));
@@ -147,13 +139,8 @@ ron::ReadResult<MissionObject> read_mission_object(ron::Reader& r) {
 }
 
 ron::ReadResult<MissionObject> visit_mission_object_variant(ron::Reader& r) {
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    auto tag = r.with_level([&] { return r.read_identifier(); });
-    if (!tag.ok()) {
-        return kr::err(std::move(tag).error());
-    }
+    KR_CHECK(r.skip_blanks());
+    KR_TRY(tag, r.with_level([&] { return r.read_identifier(); }));
     auto index = match_mission_object_variant(*tag);
     if (!index.ok()) {
         ron::Error error = std::move(index).error();
@@ -174,10 +161,6 @@ ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag) 
     ron::Error error = ron::unknown_variant_error(tag, kMissionObjectTags, kMissionObjectUnion);
     error.outer.reset();
     return kr::err(std::move(error));
-}
-
-ron::ReadResult<Generic> read_generic_variant(ron::Reader& r) {
-    return read_record_variant<Generic>(r);
 }
 
 // Both roads into a record are the one table-driven reader.

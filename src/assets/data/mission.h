@@ -114,10 +114,9 @@ ron::ReadResult<MissionObject> visit_mission_object_variant(ron::Reader& reader)
 // error listing the thirteen tags (the union reader adds `MissionObject`).
 ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag);
 
-// A `_object_variant` reader (and read_generic_variant, the reader of
-// `Other`) stands just after its tag, the reader's last identifier: "(", the
-// record's fields directly inside, an optional comma, ")". Field errors name
-// the tag as written.
+// A `_object_variant` reader stands just after its tag, the reader's last
+// identifier: "(", the record's fields directly inside, an optional comma,
+// ")". Field errors name the tag as written.
 //
 // A `_struct` reader is the record reader: behind a tag that set the
 // unwrapped-variant mark it reads only the fields, up to the ")" it leaves;
@@ -128,7 +127,6 @@ ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag);
 // order, matched exactly, or the unknown-field error listing the record's
 // fields and naming no record yet. PowerUp, Boost and Volcano share
 // match_placed_object_field.
-ron::ReadResult<Generic> read_generic_variant(ron::Reader& reader);
 
 #define KR_DECLARE_MISSION_OBJECT(name, R)                                \
     ron::ReadResult<R> read_##name##_object_variant(ron::Reader& reader); \

@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "engine/client/client_connect.h"
+#include "engine/client/client_part.h"
 #include "engine/console/console_log.h"
-#include "engine/host/host.h"
 #include "engine/session/session.h"
 #include "net/random.h"
 #include "net/transport.h"
+#include "platform/ports.h"
 #include "platform/text_replace.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
@@ -37,15 +38,14 @@ std::string found_status(std::size_t count) {
 
 // What every query does first: the status, the clock and the mode; then the
 // socket, without which the next poll ends the query.
-net::ServerBrowser* begin_query(HostContext& host, BrowserQueryMode mode, std::string status,
-                                bool clear) {
-    BrowserState& b = host.browser;
+net::ServerBrowser* begin_query(BrowserState& b, SessionBlock& session, ConsoleLog& log,
+                                BrowserQueryMode mode, std::string status, bool clear) {
     b.status = std::move(status);
     b.state = BrowserQueryState::Querying;
-    b.query_start = session_now(host.session);
+    b.query_start = session_now(session);
     b.resend_step = 0;
     b.mode = mode;
-    net::ServerBrowser* browser = open_browser_socket(host);
+    net::ServerBrowser* browser = open_browser_socket(b, session, log);
     if (browser && clear) {
         browser->clear_found();
     }
@@ -54,24 +54,23 @@ net::ServerBrowser* begin_query(HostContext& host, BrowserQueryMode mode, std::s
 
 }  // namespace
 
-net::ServerBrowser* open_browser_socket(HostContext& host) {
-    BrowserState& b = host.browser;
+net::ServerBrowser* open_browser_socket(BrowserState& b, SessionBlock& session, ConsoleLog& log) {
     if (b.browser) {
         return b.browser.get();
     }
     std::unique_ptr<net::Transport> transport;
     std::vector<net::SocketAddress> broadcasts;
-    if (host.session.transport_factory) {
-        auto bound = bind_udp_port(host.session, 0);
+    if (session.transport_factory) {
+        auto bound = bind_udp_port(session, 0);
         if (!bound) {
-            console_log(host.console, 1, "server query: no socket: " + bound.error());
+            console_log(log, 1, "server query: no socket: " + bound.error());
             return nullptr;
         }
         transport = std::move(*bound);
     } else {
         auto bound = net::bind_broadcast_transport();
         if (!bound) {
-            console_log(host.console, 1, "server query: no socket: " + bound.error());
+            console_log(log, 1, "server query: no socket: " + bound.error());
             return nullptr;
         }
         // Without stamps a ping still reads, only up to a frame too long.
@@ -87,27 +86,27 @@ net::ServerBrowser* open_browser_socket(HostContext& host) {
     return b.browser.get();
 }
 
-void query_master_servers(HostContext& host, const std::vector<net::SocketAddress>& masters,
-                          bool clear) {
-    net::ServerBrowser* browser =
-        begin_query(host, BrowserQueryMode::Master, "Querying master server", clear);
+void query_master_servers(BrowserState& browser_part, SessionBlock& session, ConsoleLog& log,
+                          const std::vector<net::SocketAddress>& masters, bool clear) {
+    net::ServerBrowser* browser = begin_query(browser_part, session, log, BrowserQueryMode::Master,
+                                              "Querying master server", clear);
     if (browser) {
-        browser->start_master_queries(masters, session_now(host.session));
+        browser->start_master_queries(masters, session_now(session));
     }
 }
 
-void query_lan_servers(HostContext& host, std::uint16_t port, bool clear) {
-    host.browser.lan_port = port == 0 ? net::kDefaultGamePort : port;
-    net::ServerBrowser* browser =
-        begin_query(host, BrowserQueryMode::Lan, "Querying LAN servers", clear);
+void query_lan_servers(BrowserState& browser_part, SessionBlock& session, ConsoleLog& log,
+                       std::uint16_t port, bool clear) {
+    browser_part.lan_port = port == 0 ? platform::kDefaultGamePort : port;
+    net::ServerBrowser* browser = begin_query(browser_part, session, log, BrowserQueryMode::Lan,
+                                              "Querying LAN servers", clear);
     if (browser) {
-        browser->send_lan_queries(host.browser.lan_port, session_now(host.session));
+        browser->send_lan_queries(browser_part.lan_port, session_now(session));
     }
 }
 
-void poll_server_browser(HostContext& host) {
-    BrowserState& b = host.browser;
-    const net::NetTime now = session_now(host.session);
+void poll_server_browser(BrowserState& b, const SessionBlock& session) {
+    const net::NetTime now = session_now(session);
     if (!b.browser) {
         if (b.state == BrowserQueryState::Querying) {
             b.state = BrowserQueryState::Finished;
@@ -136,25 +135,26 @@ void poll_server_browser(HostContext& host) {
     }
 }
 
-void refresh_servers(HostContext& host) {
-    if (host.browser.source == BrowserSource::Lan) {
-        query_lan_servers(host, shell::get_server_port(host.vars), true);
+void refresh_servers(ClientPart& client, SessionBlock& session, ConsoleLog& log,
+                     const shell::Vars& vars) {
+    if (client.browser.source == BrowserSource::Lan) {
+        query_lan_servers(client.browser, session, log, shell::get_server_port(vars), true);
         return;
     }
-    const std::string text = shell::get_setting_string(host.vars, "net.master_server");
-    const auto masters = parse_master_list(text, host.name_lookup);
+    const std::string text = shell::get_setting_string(vars, "net.master_server");
+    const auto masters = parse_master_list(text, client.name_lookup);
     if (masters.empty()) {
         // A list that names masters is no missing master: the Online screen
         // shows them, so the line says that their names found no address.
         const std::vector<std::string> entries = master_list_entries(text);
-        console_log(host.console, 1,
+        console_log(log, 1,
                     entries.empty()
                         ? std::string("server list: no master server (net.master_server)")
                         : "server list: no address for master server " + join_texts(entries, ", ") +
                               " (net.master_server)");
         return;
     }
-    query_master_servers(host, masters, true);
+    query_master_servers(client.browser, session, log, masters, true);
 }
 
 void set_browser_source(BrowserState& browser_part, BrowserSource source) {
@@ -195,16 +195,17 @@ bool browser_searching(const BrowserState& browser) {
     return browser.state == BrowserQueryState::Querying;
 }
 
-bool find_server(HostContext& host, std::string_view address) {
-    const auto target = resolve_host_port(address, net::kDefaultGamePort, host.name_lookup);
+bool find_server(ClientPart& client, SessionBlock& session, ConsoleLog& log,
+                 std::string_view address) {
+    const auto target = resolve_host_port(address, platform::kDefaultGamePort, client.name_lookup);
     if (!target) {
         return false;
     }
-    net::ServerBrowser* browser = open_browser_socket(host);
+    net::ServerBrowser* browser = open_browser_socket(client.browser, session, log);
     if (!browser) {
         return false;
     }
-    browser->send_info_query({*target}, session_now(host.session));
+    browser->send_info_query({*target}, session_now(session));
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "net/address.h"
 #include "net/net_time.h"
 #include "net/server_browser.h"
+#include "platform/ports.h"
+#include "shell/vars.h"
 
 // The engine side of the server browser: the status text and the running
 // query that the host keeps, the queries the menus start, the one step per
@@ -17,7 +19,9 @@
 // Engine thread only.
 namespace kr::engine {
 
-struct HostContext;
+struct ClientPart;
+struct ConsoleLog;
+struct SessionBlock;
 
 enum class BrowserQueryMode : std::uint8_t { Lan, Master };
 // The codes the menus pass: 0 the local network, 1 the internet.
@@ -31,7 +35,7 @@ struct BrowserState {
     net::NetTime query_start{};
     // How many of the mode's scheduled resends the current query has made.
     std::uint8_t resend_step = 0;
-    std::uint16_t lan_port = net::kDefaultGamePort;
+    std::uint16_t lan_port = platform::kDefaultGamePort;
     BrowserQueryMode mode = BrowserQueryMode::Lan;
     BrowserSource source = BrowserSource::Internet;
     BrowserQueryState state = BrowserQueryState::NotStarted;
@@ -40,24 +44,27 @@ struct BrowserState {
 // Asks every master for its list (page by page) and then every listed
 // server for its information; ends after 3 s. `clear` empties the found
 // list first.
-void query_master_servers(HostContext& host, const std::vector<net::SocketAddress>& masters,
-                          bool clear);
+void query_master_servers(BrowserState& browser_part, SessionBlock& session, ConsoleLog& log,
+                          const std::vector<net::SocketAddress>& masters, bool clear);
 // Asks the ten ports from `port` (28000 for 0) on the broadcast addresses
 // and on 127.0.0.1; ends after 1.5 s.
-void query_lan_servers(HostContext& host, std::uint16_t port, bool clear);
+void query_lan_servers(BrowserState& browser_part, SessionBlock& session, ConsoleLog& log,
+                       std::uint16_t port, bool clear);
 // One step of the browser, once per host tick: takes the replies, makes the
 // scheduled resends and ends the query at its time with the status
 // "Found {} server{}".
-void poll_server_browser(HostContext& host);
+void poll_server_browser(BrowserState& browser_part, const SessionBlock& session);
 // The host's browser, opened on first use; null when no socket could be
 // opened ("server query: no socket: {}" at level 1).
-net::ServerBrowser* open_browser_socket(HostContext& host);
+net::ServerBrowser* open_browser_socket(BrowserState& browser_part, SessionBlock& session,
+                                        ConsoleLog& log);
 
 // --- What the menus' host interface calls ---
 
 // A new search of the current source: the masters of net.master_server on
 // the internet source, the LAN ports of server.port on the local network.
-void refresh_servers(HostContext& host);
+void refresh_servers(ClientPart& client, SessionBlock& session, ConsoleLog& log,
+                     const shell::Vars& vars);
 // On a change of source the browser forgets its queries and found servers
 // and a running search ends.
 void set_browser_source(BrowserState& browser_part, BrowserSource source);
@@ -70,6 +77,7 @@ bool browser_searching(const BrowserState& browser);
 // information; its answer is listed like any other. False when the address
 // does not resolve or no socket could be opened. Neither the status nor the
 // query state changes.
-bool find_server(HostContext& host, std::string_view address);
+bool find_server(ClientPart& client, SessionBlock& session, ConsoleLog& log,
+                 std::string_view address);
 
 }  // namespace kr::engine

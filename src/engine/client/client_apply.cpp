@@ -24,8 +24,6 @@
 
 namespace kr::engine {
 
-using game::operator-;
-
 namespace {
 
 namespace ev = game::net_event;
@@ -92,7 +90,7 @@ public:
         forget(r_.tanks, e.tank);
         if (announced == r_.announced_tanks.end() &&
             r_.announced_tanks.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_.console, r_);
+            refuse_object(host_.console.log, r_);
             return;
         }
         r_.announced_tanks.insert_or_assign(e.tank, TankAnnouncement{e.definition, e.name, e.team});
@@ -107,7 +105,7 @@ public:
     void operator()(const ev::FlagAdded& e) {
         if (!r_.pending_flags.contains(e.flag) && !r_.flags.contains(e.flag) &&
             r_.pending_flags.size() + r_.flags.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_.console, r_);
+            refuse_object(host_.console.log, r_);
             return;
         }
         r_.pending_flags.insert_or_assign(e.flag, e.definition);
@@ -130,7 +128,7 @@ public:
             return;
         }
         if (!equals_ignore_ascii_case(game::map_object_power_up(*object).name, e.definition) &&
-            assets::find_def_record(host_.defs, e.definition) != nullptr) {
+            assets::find_def_record(host_.data.defs, e.definition) != nullptr) {
             if (const gameplay::ObjectEntry* entry =
                     gameplay::object_by_handle_kind2(game_.registry, *found)) {
                 set_object_def(game_, entry->id, e.definition);
@@ -180,7 +178,7 @@ public:
         if (e.shot_number != 0 && is_predicted(r_.prediction, e.shooter)) {
             ++r_.prediction.statistics.shots_not_predicted;
         }
-        const std::string name = resolve_def_name(r_, host_.defs, e.definition);
+        const std::string name = resolve_def_name(r_, host_.data.defs, e.definition);
         if (r_.exploded_projectiles.contains(e.projectile) ||
             r_.projectiles.contains(e.projectile)) {
             return;
@@ -221,7 +219,7 @@ public:
     }
 
     void operator()(const ev::ProjectileExploded& e) {
-        const std::string name = resolve_def_name(r_, host_.defs, e.definition);
+        const std::string name = resolve_def_name(r_, host_.data.defs, e.definition);
         r_.exploded_projectiles.insert(e.projectile);
         if (r_.exploded_projectiles.size() >= kProjectileTableLimit) {
             r_.exploded_projectiles.clear();
@@ -258,7 +256,7 @@ public:
         if (is_predicted(r_.prediction, e.tank)) {
             return;
         }
-        const std::string name = resolve_def_name(r_, host_.defs, e.weapon);
+        const std::string name = resolve_def_name(r_, host_.data.defs, e.weapon);
         if (const auto tank = tank_handle(e.tank)) {
             game::push_world_event(world_, game::Fired{name, *tank, 0});
         }
@@ -387,7 +385,7 @@ private:
             return nearest;
         }
         if (r_.spawned_map_objects.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_.console, r_);
+            refuse_object(host_.console.log, r_);
             return std::nullopt;
         }
         assets::FieldRecord record;
@@ -395,7 +393,7 @@ private:
         record.fields.push_back({"position", shortest_text(position.x) + " " +
                                                  shortest_text(position.y) + " " +
                                                  shortest_text(position.z)});
-        const assets::FieldRecord* def = assets::find_def_record(host_.defs, e.definition);
+        const assets::FieldRecord* def = assets::find_def_record(host_.data.defs, e.definition);
         record.fields.push_back({"def", def != nullptr ? def->name : e.definition});
         const std::optional<gameplay::ObjectId> made = spawn_mission_object(game_, record);
         if (!made) {
@@ -648,21 +646,21 @@ std::string resolve_def_name(ClientReplication& replication, const assets::DefRe
 }
 
 void apply_snapshots(HostContext& host) {
-    if (!host.client_replication) {
+    if (!host.client.client_replication) {
         return;
     }
-    ClientReplication& r = *host.client_replication;
+    ClientReplication& r = *host.client.client_replication;
     ++r.local_ticks;
     step_display_clock(r);
     if (r.newest_tick == 0 && !r.clock_started) {
         return;
     }
-    if (!host.game) {
+    if (!host.world.game) {
         return;
     }
-    Game& game = *host.game;
+    Game& game = *host.world.game;
     if (r.def_names.empty()) {
-        fill_def_names(r, host.defs);
+        fill_def_names(r, host.data.defs);
     }
     std::vector<PendingEvent> due = take_due_events(r.pending_events, r.display_clock);
     std::sort(due.begin(), due.end(), [](const PendingEvent& a, const PendingEvent& b) {
@@ -672,7 +670,7 @@ void apply_snapshots(HostContext& host) {
     for (const PendingEvent& pending : due) {
         std::visit(apply, pending.event);
     }
-    create_announced_tanks(host.console, r, game);
+    create_announced_tanks(host.console.log, r, game);
     create_announced_flags(r, game);
     update_controlled_object(host, r);
 }

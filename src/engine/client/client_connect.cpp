@@ -16,6 +16,7 @@
 #include "platform/bits.h"
 #include "platform/ip_text.h"
 #include "platform/name_lookup.h"
+#include "platform/ports.h"
 #include "platform/thread.h"
 #include "ron/reader.h"
 #include "shell/vars.h"
@@ -81,19 +82,19 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
 }
 
 void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup& found) {
-    SessionBlock& block = host.session;
+    SessionBlock& block = host.session.block;
     const ClientId id = join.session_id;
     if (!found.server) {
         const std::string shown = console_one_line(join.address_text);
-        console_log(host.console, 1, "connect: could not resolve " + shown);
+        console_log(host.console.log, 1, "connect: could not resolve " + shown);
         queue_connection(host.link, id, {ConnectionEvent::Failed{"could not resolve " + shown}});
         return;
     }
-    end_remote_session(host, "reconnect");
+    end_remote_session(host.session, host.link, "reconnect");
 
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
-        console_log(host.console, 1, "connect: no socket: " + socket.error());
+        console_log(host.console.log, 1, "connect: no socket: " + socket.error());
         queue_connection(host.link, id, {ConnectionEvent::TimedOut{}});
         return;
     }
@@ -117,9 +118,9 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
         queue_connection(host.link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
         return;
     }
-    console_log(host.console, 0, "Connecting to " + net::address_text(*found.server));
+    console_log(host.console.log, 0, "Connecting to " + net::address_text(*found.server));
     block.client = std::move(client);
-    host.client_replication = new_client_replication();
+    host.client.client_replication = new_client_replication();
     block.own_id = id;
 }
 
@@ -215,7 +216,7 @@ std::vector<net::SocketAddress> any_host_name(const std::string& name, std::uint
 std::vector<net::SocketAddress> parse_master_list(std::string_view text, const NameLookup& lookup) {
     std::vector<net::SocketAddress> list;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (const auto address = resolve_host_port(piece, net::kDefaultMasterPort, lookup)) {
+        if (const auto address = resolve_host_port(piece, platform::kDefaultMasterPort, lookup)) {
             if (std::find(list.begin(), list.end(), *address) == list.end()) {
                 list.push_back(*address);
             }
@@ -234,7 +235,7 @@ std::vector<std::string> master_list_entries(std::string_view text) {
 std::vector<std::string> malformed_master_entries(std::string_view text) {
     std::vector<std::string> malformed;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (!resolve_host_port(piece, net::kDefaultMasterPort, any_host_name)) {
+        if (!resolve_host_port(piece, platform::kDefaultMasterPort, any_host_name)) {
             malformed.emplace_back(ron::trim_white_space(piece));
         }
     });
@@ -262,13 +263,13 @@ MasterLookup resolve_master_entries(std::string_view text, const NameLookup& loo
             return answers;
         };
         if (const auto address =
-                resolve_host_port(piece, net::kDefaultMasterPort, keeping_reason)) {
+                resolve_host_port(piece, platform::kDefaultMasterPort, keeping_reason)) {
             if (std::find(found.addresses.begin(), found.addresses.end(), *address) ==
                 found.addresses.end()) {
                 found.addresses.push_back(*address);
             }
         } else if (!reason.empty() &&
-                   resolve_host_port(piece, net::kDefaultMasterPort, any_host_name)) {
+                   resolve_host_port(piece, platform::kDefaultMasterPort, any_host_name)) {
             // An entry that can be no address is told at start, not here.
             found.unresolved.emplace_back(std::string(ron::trim_white_space(piece)), reason);
         }
@@ -316,22 +317,23 @@ std::vector<std::uint8_t> connect_payload(std::span<const std::string> texts) {
     return writer.finish_bits();
 }
 
-bool connect_to_server(HostContext& host, ClientId session_id, std::string_view address_text,
+bool connect_to_server(ClientPart& client, LoadingScreen& loading, const UserDataPart& user,
+                       ClientId session_id, std::string_view address_text,
                        std::string_view password, std::vector<std::string> connect_texts) {
     auto join = std::make_shared<PendingJoin>();
     join->session_id = session_id;
     join->address_text = std::string(address_text);
     join->password = std::string(password);
-    host.loading.password_sent = !password.empty();
+    loading.password_sent = !password.empty();
     join->connect_texts = std::move(connect_texts);
-    host.pending_join = join;
+    client.pending_join = join;
 
     // The thread holds nothing of the host's: only copies and the shared
     // record, which outlives an abandoned join.
-    auto body = [join, lookup = host.name_lookup,
-                 masters = shell::get_setting_string(host.vars, "net.master_server")]() {
+    auto body = [join, lookup = client.name_lookup,
+                 masters = shell::get_setting_string(user.vars, "net.master_server")]() {
         PendingJoin::Lookup found;
-        found.server = resolve_host_port(join->address_text, net::kDefaultGamePort, lookup);
+        found.server = resolve_host_port(join->address_text, platform::kDefaultGamePort, lookup);
         if (found.server && is_public_address(*found.server)) {
             found.masters = parse_master_list(masters, lookup);
         }
@@ -351,18 +353,18 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
 }
 
 void poll_pending_join(HostContext& host) {
-    if (!host.pending_join) {
+    if (!host.client.pending_join) {
         return;
     }
     std::optional<PendingJoin::Lookup> found;
     {
-        const std::lock_guard lock(host.pending_join->mutex);
-        found = std::move(host.pending_join->result);
+        const std::lock_guard lock(host.client.pending_join->mutex);
+        found = std::move(host.client.pending_join->result);
     }
     if (!found) {
         return;
     }
-    const std::shared_ptr<PendingJoin> join = std::move(host.pending_join);
+    const std::shared_ptr<PendingJoin> join = std::move(host.client.pending_join);
     finish_join(host, *join, *found);
 }
 
@@ -374,15 +376,16 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
     host.link.local_sessions.insert(id);
     host.link.player_session = id;
     std::vector<std::string> texts = {
-        name ? *name : shell::get_setting_string(host.vars, "player.name"),
-        team ? *team : shell::get_setting_string(host.vars, "player.team"),
-        shell::get_setting_string(host.vars, "player.tank")};
-    (void)connect_to_server(host, id, address_text, password, std::move(texts));
+        name ? *name : shell::get_setting_string(host.user.vars, "player.name"),
+        team ? *team : shell::get_setting_string(host.user.vars, "player.team"),
+        shell::get_setting_string(host.user.vars, "player.tank")};
+    (void)connect_to_server(host.client, host.loading, host.user, id, address_text, password,
+                            std::move(texts));
     return id;
 }
 
-void end_remote_session(HostContext& host, std::string_view reason) {
-    SessionBlock& block = host.session;
+void end_remote_session(SessionPart& session, LocalLink& link, std::string_view reason) {
+    SessionBlock& block = session.block;
     if (block.client) {
         if (block.client->state() != net::ClientState::Idle) {
             block.client->disconnect(
@@ -392,19 +395,19 @@ void end_remote_session(HostContext& host, std::string_view reason) {
         block.client.reset();
     }
     if (const auto old = block.own_id) {
-        if (host.link.player_session == *old) {
-            host.link.player_session.reset();
+        if (link.player_session == *old) {
+            link.player_session.reset();
         }
-        if (host.link.client_end == *old) {
-            host.link.client_end.reset();
+        if (link.client_end == *old) {
+            link.client_end.reset();
         }
-        if (host.link.server_end == *old) {
-            host.link.server_end.reset();
+        if (link.server_end == *old) {
+            link.server_end.reset();
         }
-        host.link.control_objects.erase(*old);
-        host.link.mission_sent.erase(*old);
-        host.link.entered.erase(*old);
-        host.link.local_sessions.erase(*old);
+        link.control_objects.erase(*old);
+        link.mission_sent.erase(*old);
+        link.entered.erase(*old);
+        link.local_sessions.erase(*old);
     }
     block.own_id.reset();
     block.server_text_table = {};

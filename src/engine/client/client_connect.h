@@ -21,7 +21,12 @@
 // the answer up through poll_pending_join.
 namespace kr::engine {
 
+struct ClientPart;
 struct HostContext;
+struct LoadingScreen;
+struct LocalLink;
+struct SessionPart;
+struct UserDataPart;
 
 // Longer connect payloads are refused before anything is sent.
 inline constexpr std::size_t kMaxConnectPayload = 900;
@@ -93,7 +98,8 @@ struct PendingJoin {
 // poll_pending_join goes on from there. A join still waiting for its lookup
 // is abandoned. True when the attempt has started; every failure reaches the
 // console and the host event queue.
-bool connect_to_server(HostContext& host, ClientId session_id, std::string_view address_text,
+bool connect_to_server(ClientPart& client, LoadingScreen& loading, const UserDataPart& user,
+                       ClientId session_id, std::string_view address_text,
                        std::string_view password, std::vector<std::string> connect_texts);
 
 // Once the lookup has answered: on failure "connect: could not resolve {}"
@@ -114,7 +120,7 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
 // Ends the session of this machine's player on another machine's server:
 // its connection is closed with `reason` ("reconnect" before the next join,
 // "quit" when the player leaves the game) and what names its player goes.
-void end_remote_session(HostContext& host, std::string_view reason);
+void end_remote_session(SessionPart& session, LocalLink& link, std::string_view reason);
 
 // "IP:{}:{}" of a remote client of this server, or of the server this
 // machine's client session plays on for that session's id; none otherwise.

@@ -94,8 +94,8 @@ std::uint32_t pace_client_input(ClientReplication& replication, const game::Tank
 }
 
 void pace_client_input(HostContext& host, const game::TankInput& command) {
-    if (host.client_replication) {
-        (void)pace_client_input(*host.client_replication, command);
+    if (host.client.client_replication) {
+        (void)pace_client_input(*host.client.client_replication, command);
     }
 }
 

@@ -11,12 +11,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator+=;
-using game::operator*=;
-
 // Seconds of one server tick, the unit a track's ticks count in.
 constexpr double kTickSeconds = 0.032;
 // A track's newest record is carried forward by at most this many ticks.

@@ -18,12 +18,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator+=;
-using game::operator*=;
-
 // Per step, the display offset keeps this much of itself ...
 constexpr float kOffsetKeep = 0.726149f;
 // ... and the rotation turns this far toward none.
@@ -117,13 +111,13 @@ void restore_weapon(game::SharedProjectileParams& slot, std::uint32_t hash,
     }
 }
 
-void restore_state(game::Tank& tank, const AckedTankState& state,
+void restore_state(game::Tank& tank, const std::vector<std::uint32_t>& state,
                    const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
                    const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
                    const game::SharedProjectileParams& weapon,
                    const game::SharedProjectileParams& kept_weapon) {
     game::TankState words{};
-    std::copy(state.words.begin(), state.words.end(), words.begin());
+    std::copy(state.begin(), state.end(), words.begin());
     game::restore_tank_state(tank, words);
 
     tank.zone.reset();
@@ -176,19 +170,143 @@ void decay_offsets(PredictionState& prediction) {
     prediction.rotation_offset = game::quaternion_slerp(q, game::Quaternion{}, kRotationDecay);
 }
 
-// One command applied to the tank at the prediction's clock; the world's
-// own clock is left as it was.
+// One command applied to the tank at the clock `clock_ms`; the world's own
+// clock is left as it was.
+std::vector<game::WorldEvent> run_command_at(game::World& world, game::EntityId tank,
+                                             const game::TankInput& command, std::uint64_t clock_ms,
+                                             bool replay) {
+    const std::int64_t clock = world.clock_ms;
+    world.clock_ms = static_cast<std::int64_t>(clock_ms);
+    world.prediction_pass = replay;
+    std::vector<game::WorldEvent> events = game::predict_local_tank(world, tank, command);
+    world.prediction_pass = false;
+    world.clock_ms = clock;
+    return events;
+}
+
+// One command applied to the tank at the prediction's clock, the step after
+// the one before.
 std::vector<game::WorldEvent> predict_command(PredictionState& prediction, game::World& world,
                                               game::EntityId tank, const InputCommand& command,
                                               bool replay) {
     prediction.prediction_clock += static_cast<std::uint64_t>(game::kStepMs);
-    const std::int64_t clock = world.clock_ms;
-    world.clock_ms = static_cast<std::int64_t>(prediction.prediction_clock);
-    world.prediction_pass = replay;
-    std::vector<game::WorldEvent> events = game::predict_local_tank(world, tank, command.command);
-    world.prediction_pass = false;
-    world.clock_ms = clock;
-    return events;
+    return run_command_at(world, tank, command.command, prediction.prediction_clock, replay);
+}
+
+// The predicted state after the command of that sequence, when it is kept.
+const std::vector<std::uint32_t>* history_state(const PredictionState& prediction,
+                                                std::uint32_t sequence) {
+    for (const auto& [predicted, words] : prediction.history) {
+        if (predicted == sequence) {
+            return &words;
+        }
+    }
+    return nullptr;
+}
+
+// The quantised command of that sequence, when it is kept.
+std::optional<game::TankInput> command_of(const PredictionState& prediction,
+                                          std::uint32_t sequence) {
+    if (prediction.base && prediction.base->sequence == sequence) {
+        return prediction.base->command;
+    }
+    for (const InputCommand& command : prediction.unacked_inputs) {
+        if (command.sequence == sequence) {
+            return command.command;
+        }
+    }
+    return std::nullopt;
+}
+
+// What the prediction holds the server had after the step of `state`; none
+// when it cannot tell. The prediction ran the commands one a step from the
+// base on. While the server's steps since the base (the snapshots' headers)
+// took them so, that is the predicted state after the acknowledged command.
+// Where the server ran one twice, for want of the next in time, or dropped
+// one, the predicted state up to there is run on through the steps the
+// server ran, each command at its step's clock, as the server ran them.
+std::optional<std::vector<std::uint32_t>> predicted_server_state(
+    const PredictionState& prediction, Game& game, game::EntityId id, const AckedTankState& state,
+    const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
+    const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
+    const std::unordered_map<std::uint32_t, std::string>& def_names) {
+    const auto plain = [&]() -> std::optional<std::vector<std::uint32_t>> {
+        if (const std::vector<std::uint32_t>* words =
+                history_state(prediction, state.input_sequence)) {
+            return *words;
+        }
+        return std::nullopt;
+    };
+    const std::optional<PredictionBase>& base = prediction.base;
+    if (!base || state.tick <= base->tick || base->words.size() != game::kTankStateWords ||
+        state.words.size() != game::kTankStateWords) {
+        return plain();
+    }
+    std::vector<ServerStep> steps;
+    for (const ServerStep& step : prediction.server_steps) {
+        if (step.tick > base->tick && step.tick <= state.tick) {
+            steps.push_back(step);
+        }
+    }
+    // Every step since the base, in order, or the schedule is not known.
+    if (steps.size() != state.tick - base->tick || steps.back().tick != state.tick ||
+        steps.back().sequence != state.input_sequence) {
+        return plain();
+    }
+    // Whether the server had the tank destroyed before the step at `i`.
+    const auto destroyed_before = [&](std::size_t i) {
+        return i > 0 && steps[i - 1].verdict && steps[i - 1].verdict->destroyed;
+    };
+    std::size_t agreed = 0;
+    while (agreed < steps.size() && !steps[agreed].repeated &&
+           steps[agreed].sequence == base->sequence + 1 + agreed && !destroyed_before(agreed)) {
+        ++agreed;
+    }
+    if (agreed == steps.size()) {
+        return plain();
+    }
+    const std::vector<std::uint32_t>* start =
+        agreed == 0
+            ? &base->words
+            : history_state(prediction, base->sequence + static_cast<std::uint32_t>(agreed));
+    game::Tank* tank = game::find_tank(game.world, id);
+    if (tank == nullptr || tank->destroyed) {
+        return plain();
+    }
+    if (start == nullptr || start->size() != game::kTankStateWords) {
+        return std::nullopt;
+    }
+    std::vector<game::TankInput> commands;
+    for (std::size_t i = agreed; i < steps.size(); ++i) {
+        const std::optional<game::TankInput> command = command_of(prediction, steps[i].sequence);
+        if (!command) {
+            return std::nullopt;
+        }
+        commands.push_back(*command);
+    }
+    restore_state(*tank, *start, map_objects, flags,
+                  weapon_of(game, *start, game::kStateWeapon, def_names),
+                  weapon_of(game, *start, game::kStateKeptWeapon, def_names));
+    for (std::size_t i = agreed; i < steps.size(); ++i) {
+        // The server runs step t's commands at the clock of step t - 1.
+        const std::uint64_t clock =
+            (std::uint64_t{steps[i].tick} - 1) * static_cast<std::uint64_t>(game::kStepMs);
+        if (i > 0 && steps[i - 1].verdict) {
+            // The damage and a destruction the server dealt in its step
+            // before stand as it dealt them: the prediction never deals
+            // either, and a wreck no longer drives.
+            const ServerVerdict& verdict = *steps[i - 1].verdict;
+            tank->damage = std::bit_cast<float>(verdict.damage);
+            tank->time_dead = std::bit_cast<float>(verdict.time_dead);
+            tank->destroyed = verdict.destroyed;
+        }
+        (void)run_command_at(game.world, id, commands[i - agreed], clock, true);
+        tank = game::find_tank(game.world, id);
+        if (tank == nullptr) {
+            return std::nullopt;
+        }
+    }
+    return state_words(*tank);
 }
 
 // The shots the step's projectiles from `first` on stand for: the tank's own
@@ -259,22 +377,29 @@ bool reconcile(PredictionState& prediction, Game& game, const PredictedTank& loc
     const game::Quaternion old_rotation = game::quaternion_from_matrix(tank->rotation);
 
     const std::uint32_t acked = state.input_sequence;
-    auto& history = prediction.history;
-    while (!history.empty() && history.front().first < acked) {
-        history.pop_front();
-    }
-    if (!history.empty() && history.front().first == acked && prediction.predicted_tank) {
-        ++prediction.statistics.reconciles_checked;
-        if (!states_match(history.front().second, state.words)) {
-            count_misprediction(prediction, history.front().second, state, log);
+    if (prediction.predicted_tank) {
+        const std::optional<std::vector<std::uint32_t>> predicted = predicted_server_state(
+            prediction, game, local.world_tank, state, map_objects, flags, def_names);
+        if (predicted) {
+            ++prediction.statistics.reconciles_checked;
+            if (!states_match(*predicted, state.words)) {
+                count_misprediction(prediction, *predicted, state, log);
+            }
+        }
+        tank = game::find_tank(world, local.world_tank);
+        if (tank == nullptr) {
+            return false;
         }
     }
-    history.clear();
+    prediction.history.clear();
+    prediction.base = PredictionBase{state.tick, acked, state.words, command_of(prediction, acked)};
+    std::erase_if(prediction.server_steps,
+                  [&](const ServerStep& step) { return step.tick <= state.tick; });
     std::erase_if(prediction.unacked_inputs,
                   [acked](const InputCommand& command) { return command.sequence <= acked; });
 
     if (state.words.size() == game::kTankStateWords) {
-        restore_state(*tank, state, map_objects, flags, weapon, kept_weapon);
+        restore_state(*tank, state.words, map_objects, flags, weapon, kept_weapon);
     }
 
     prediction.prediction_clock = state.time_ms;

@@ -45,8 +45,8 @@ const std::string& arg(std::span<const std::string> args, std::size_t index) {
     return index < args.size() ? args[index] : empty;
 }
 
-bool solo_game(const HostContext& host) {
-    return gameplay::flag_set(read_server_state(host).solo_campaign);
+bool solo_game(const RulesPart& rules) {
+    return gameplay::flag_set(read_server_state(rules).solo_campaign);
 }
 
 std::uint64_t host_ms(const HostTimers& timers) {
@@ -84,7 +84,7 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
                         std::string_view pitch, bool is_chat) {
     const gameplay::MessageSound sound = gameplay::play_message_sound(text, voice, pitch);
     if (sound.sound) {
-        audio::AudioBackend& audio = audio_of(host);
+        audio::AudioBackend& audio = audio_of(host.audio);
         const std::string& path = sound.sound->path;
         const float factor =
             sound.sound->pitch
@@ -93,13 +93,13 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
         const auto length = static_cast<float>(static_cast<double>(audio.wave_length_ms(path)) *
                                                static_cast<double>(factor));
         if (length == 0.0f) {
-            console_log(host.console, 2,
+            console_log(host.console.log, 2,
                         "** WAV file \"" + path + "\" is nonexistent or sound is zero-length **");
         } else if (length > kLongestMessageSoundMs) {
-            console_log(host.console, 2, "** WAV file \"" + path + "\" is too long **");
+            console_log(host.console.log, 2, "** WAV file \"" + path + "\" is too long **");
         } else {
             const std::optional<audio::VoiceHandle> previous =
-                std::exchange(host.received.message_sound, {});
+                std::exchange(host.client.received.message_sound, {});
             if (previous && *previous != 0) {
                 audio.stop_voice(*previous);
             }
@@ -109,44 +109,45 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
                 audio.set_voice_param(voice_handle, kPitchParam, factor);
             }
             (void)audio.start_voice(voice_handle);
-            host.received.message_sound = voice_handle;
+            host.client.received.message_sound = voice_handle;
         }
     }
-    gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat,
-                             play_gui_is_content(host), host_ms(host.timers));
+    gameplay::add_chat_lines(host.client.client_play, sound.text_before, is_chat,
+                             play_gui_is_content(host.legacy), host_ms(host.timers));
 }
 
-void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries) {
-    host.client_play.map_list.assign(entries.begin(), entries.end());
-    const bool requested = std::exchange(host.received.map_list_requested, false);
-    if (!entries.empty() && requested && play_gui_is_content(host) && host.booted) {
-        gameplay::deactivate_action_map(host.action_maps, "MoveMap");
-        host.key_functions.vote_menu_requested = true;
+void receive_map_list(ClientPart& client, ConsolePart& console, const LegacyGuiPart& legacy,
+                      std::span<const gameplay::MapListEntry> entries) {
+    client.client_play.map_list.assign(entries.begin(), entries.end());
+    const bool requested = std::exchange(client.received.map_list_requested, false);
+    if (!entries.empty() && requested && play_gui_is_content(legacy) && console.booted) {
+        gameplay::deactivate_action_map(console.action_maps, "MoveMap");
+        console.key_functions.vote_menu_requested = true;
     }
 }
 
-void handle_scoreboard_message(HostContext& host, std::string_view type,
+void handle_scoreboard_message(ClientPart& client, const RulesPart& rules, std::string_view type,
                                std::span<const std::string> args) {
-    gameplay::PlayerList& list = host.client_play.player_list;
+    gameplay::PlayerList& list = client.client_play.player_list;
     if (type == "MsgAddTeam") {
-        if (!solo_game(host)) {
+        if (!solo_game(rules)) {
             gameplay::add_team_row(list, arg(args, 2), arg(args, 3), arg(args, 4), arg(args, 5));
         }
     } else if (type == "MsgLoadInfo") {
-        host.received.load_info_text = arg(args, 2);
+        client.received.load_info_text = arg(args, 2);
     } else if (type == "MsgClientJoin") {
         const std::string join_text = gameplay::detag_text(arg(args, 1));
         const std::string name = gameplay::detag_text(arg(args, 2));
         const std::string team = gameplay::detag_text(arg(args, 4));
-        gameplay::set_team_text(host.client_play, join_text, team, solo_game(host));
+        gameplay::set_team_text(client.client_play, join_text, team, solo_game(rules));
         gameplay::add_player_row(list, arg(args, 3), name, team, arg(args, 6), arg(args, 7),
                                  arg(args, 9), arg(args, 10));
     } else if (type == "MsgClientDrop") {
         gameplay::remove_player_row(list, arg(args, 3));
     } else if (type == "MsgConnectionError") {
-        host.received.connection_error_text = arg(args, 2);
+        client.received.connection_error_text = arg(args, 2);
     } else if (type == "MsgTeamScoreChanged") {
-        if (!solo_game(host)) {
+        if (!solo_game(rules)) {
             gameplay::set_team_score_line(list, arg(args, 4), arg(args, 2), arg(args, 3));
         }
     } else if (type == "MsgClientScoreChanged") {
@@ -156,17 +157,18 @@ void handle_scoreboard_message(HostContext& host, std::string_view type,
 
 void handle_local_server_message(HostContext& host, const gameplay::HudCommand& command) {
     using gameplay::HudKind;
-    gameplay::HudState& hud = host.client_play.hud;
+    gameplay::HudState& hud = host.client.client_play.hud;
     const std::string& text = command.value;
     switch (command.kind) {
         case HudKind::clockShowTime:
-            host.client_play.clock.show_text = text;
+            host.client.client_play.clock.show_text = text;
             break;
         case HudKind::clockSetTime:
-            gameplay::set_clock_time(host.client_play.clock, text, hud_clock_ms(host));
+            gameplay::set_clock_time(host.client.client_play.clock, text,
+                                     hud_clock_ms(host.client, host.timers));
             break;
         case HudKind::clockVisible:
-            host.client_play.clock.visible = gameplay::parse_hud_flag(text);
+            host.client.client_play.clock.visible = gameplay::parse_hud_flag(text);
             break;
         case HudKind::brainsMax:
             hud.brains_max = text;
@@ -184,7 +186,7 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
             gameplay::set_lives(hud, text);
             break;
         case HudKind::sound: {
-            audio::AudioBackend& audio = audio_of(host);
+            audio::AudioBackend& audio = audio_of(host.audio);
             if (audio.find_profile(text)) {
                 (void)audio.play_profile(text, std::nullopt);
             } else {
@@ -196,34 +198,35 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
         }
         case HudKind::targetPracticeDone:
             host.time_scale = shell::FloatForm{kPracticeTimeScale};
-            if (host.menus) {
-                host.received.dialog_text = std::string(kPracticeDoneText);
-                host.received.dialog_flags = {false, true};
+            if (host.menu.states) {
+                host.client.received.dialog_text = std::string(kPracticeDoneText);
+                host.client.received.dialog_flags = {false, true};
             }
             break;
         case HudKind::soloGameOver:
-            if (host.menus) {
+            if (host.menu.states) {
                 (void)file_host_timer(host.timers, 0, HostTimerKind::solo_game_end);
             }
             break;
     }
 }
 
-std::uint64_t hud_clock_ms(const HostContext& host) {
-    if (host.client_replication) {
-        return host.client_replication->server_steps_ms;
+std::uint64_t hud_clock_ms(const ClientPart& client, const HostTimers& timers) {
+    if (client.client_replication) {
+        return client.client_replication->server_steps_ms;
     }
-    return host_ms(host.timers);
+    return host_ms(timers);
 }
 
-void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode) {
-    gameplay::ClockState& clock = host.client_play.clock;
+void apply_sync_clock(ClientPart& client, const HostTimers& timers, std::string_view time,
+                      std::string_view mode) {
+    gameplay::ClockState& clock = client.client_play.clock;
     if (leading_integer(mode).value_or(0) != 0) {
-        gameplay::set_clock_time(clock, time, hud_clock_ms(host));
+        gameplay::set_clock_time(clock, time, hud_clock_ms(client, timers));
         clock.show_text = "30";
         return;
     }
-    host.received.statistics_key = shell::TextForm{std::string(time)};
+    client.received.statistics_key = shell::TextForm{std::string(time)};
     clock.show_text = "-1";
     clock.visible = false;
     // The round's time left as the player enters it: a player is shown how
@@ -231,49 +234,50 @@ void apply_sync_clock(HostContext& host, std::string_view time, std::string_view
     // round sends 0 and shows no clock.
     clock.shows_time_left = platform::parse_number_lenient(time) > 0.0;
     if (clock.shows_time_left) {
-        gameplay::set_clock_time(clock, time, hud_clock_ms(host));
+        gameplay::set_clock_time(clock, time, hud_clock_ms(client, timers));
     }
 }
 
-void apply_game_start(HostContext& host) {
+void apply_game_start(ClientPart& client, const RulesPart& rules) {
     // A new game starts from nothing: the last one's clock is not this one's
     // (the server sets it as the player enters the round), and in a network
     // game every column of the board goes back to 0, the kills, deaths and
     // assists with the scores: the server's statistics restart with the
     // game, and its next list fills them in.
-    gameplay::ClockState& clock = host.client_play.clock;
+    gameplay::ClockState& clock = client.client_play.clock;
     const std::optional<std::int32_t> last_shown = clock.last_shown;
     clock = gameplay::ClockState{};
     clock.last_shown = last_shown;
-    if (!solo_game(host)) {
-        gameplay::PlayerList& board = host.client_play.player_list;
+    if (!solo_game(rules)) {
+        gameplay::PlayerList& board = client.client_play.player_list;
         gameplay::reset_score_board(board);
         gameplay::apply_player_stats(board, {}, true);
     }
 }
 
 void apply_game_end(HostContext& host, std::string_view statistics) {
-    const bool solo = solo_game(host);
+    const bool solo = solo_game(host.rules);
     if (!solo) {
         // Keyed by the clock text of the last SyncClock: a text that does not
         // decode under that key counts no game.
-        const auto* key = std::get_if<shell::TextForm>(&host.received.statistics_key.v);
+        const auto* key = std::get_if<shell::TextForm>(&host.client.received.statistics_key.v);
         const game::Scrambler codec = game::make_scrambler(key ? key->value : "");
         const std::string words =
             game::unscramble_stored_value(codec, statistics).value_or(std::string());
         if (platform::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
-            host_record_game_stats(host, platform::parse_number_lenient(shell::nth_word(words, 1)),
+            host_record_game_stats(host.user, host.console.log,
+                                   platform::parse_number_lenient(shell::nth_word(words, 1)),
                                    platform::parse_number_lenient(shell::nth_word(words, 2)));
         }
     }
-    audio_of(host).stop_all();
+    audio_of(host.audio).stop_all();
     if (solo) {
         // Seam: the menus show screen 6, the solo results.
         return;
     }
-    host.received.statistics_key = shell::IntForm{0};
-    host.received.game_end_ms = host.timers.clock_ms;
-    gameplay::refresh_player_list(host.client_play);
+    host.client.received.statistics_key = shell::IntForm{0};
+    host.client.received.game_end_ms = host.timers.clock_ms;
+    gameplay::refresh_player_list(host.client.client_play);
     // The end-of-game screen becomes the content; the cursor comes back.
     set_dialog_content(host, LegacyGui::EndGameGui);
 }
@@ -281,7 +285,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
 void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {
     const std::vector<std::string> args = gameplay::message_to_script_call(message);
     const std::uint64_t now = host_ms(host.timers);
-    gameplay::ClientPlay& client = host.client_play;
+    gameplay::ClientPlay& client = host.client.client_play;
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -289,7 +293,7 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 const std::vector<std::string> texts = strings_in_range(args, 0, kScriptedArgs);
                 play_sound_message(host, texts[1], "", "", false);
                 if (first_argument_tagged(m)) {
-                    handle_scoreboard_message(host, texts[0], texts);
+                    handle_scoreboard_message(host.client, host.rules, texts[0], texts);
                 }
             } else if constexpr (std::is_same_v<M, gameplay::ChatMessage>) {
                 const std::string& voice = arg(args, 1);
@@ -306,18 +310,20 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 gameplay::hide_print(client, gameplay::PrintWhich::bottom);
                 client.bottom_print.text.clear();
             } else if constexpr (std::is_same_v<M, gameplay::SyncClock>) {
-                apply_sync_clock(host, arg(args, 0), arg(args, 1));
+                apply_sync_clock(host.client, host.timers, arg(args, 0), arg(args, 1));
             } else if constexpr (std::is_same_v<M, gameplay::MissionEnd>) {
-                audio_of(host).stop_all();
+                audio_of(host.audio).stop_all();
                 host.loading.lighting_pending = false;
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
                 loading_phase_1(host, m.mission_counter, m.mission_name, m.music);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
-                loading_phase_2(host, m.mission_counter);
+                loading_phase_2(host.console.log, host.loading, host.link, host.session,
+                                m.mission_counter);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
-                loading_phase_3(host, m.mission_counter, m.mission_name);
+                loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers,
+                                m.mission_counter, m.mission_name);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
-                apply_game_start(host);
+                apply_game_start(host.client, host.rules);
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
                 apply_game_end(host, arg(args, 0));
             } else if constexpr (std::is_same_v<M, gameplay::KRClient>) {
@@ -326,7 +332,7 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 gameplay::set_vote_status(client, m.mission, m.yes_votes, m.no_votes, m.voters,
                                           m.seconds_left, m.own_vote, now);
             } else if constexpr (std::is_same_v<M, gameplay::MapList>) {
-                receive_map_list(host, m.entries);
+                receive_map_list(host.client, host.console, host.legacy, m.entries);
             }
         },
         message);

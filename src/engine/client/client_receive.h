@@ -14,7 +14,12 @@
 // loading screens. Engine thread only, inside the host tick.
 namespace kr::engine {
 
+struct ClientPart;
+struct ConsolePart;
 struct HostContext;
+struct HostTimers;
+struct LegacyGuiPart;
+struct RulesPart;
 
 // The description message sounds play with, and their longest length.
 inline constexpr std::string_view kMessageSoundDescription = "AudioMessage";
@@ -25,7 +30,7 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
 
 // The score-board messages of a scripted message (arguments in script form,
 // index 0 the tag); the type is compared exactly, any other is ignored.
-void handle_scoreboard_message(HostContext& host, std::string_view type,
+void handle_scoreboard_message(ClientPart& client, const RulesPart& rules, std::string_view type,
                                std::span<const std::string> args);
 
 // One HUD command of the server.
@@ -35,18 +40,19 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
 // 30 s); otherwise the time text is kept as the statistics key, the
 // countdown is hidden and, for a timed round (a time above 0), the clock is
 // set to the round's time left, which the HUD shows from then on.
-void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode);
+void apply_sync_clock(ClientPart& client, const HostTimers& timers, std::string_view time,
+                      std::string_view mode);
 
 // The time in ms that the HUD clock is set and read at. A player joined to
 // another machine's server counts on the server's steps as its snapshots
 // bring them: its own steps fall behind real time whenever its frames are
 // slower than the frame loop's catch-up, the server's, which the round's end
 // keeps, do not. The server's own machine counts on the host time.
-std::uint64_t hud_clock_ms(const HostContext& host);
+std::uint64_t hud_clock_ms(const ClientPart& client, const HostTimers& timers);
 
 // A GameStart: the last game's clock is forgotten and, in a network game,
 // every column of the board (score, kills, deaths, assists) goes back to 0.
-void apply_game_start(HostContext& host);
+void apply_game_start(ClientPart& client, const RulesPart& rules);
 
 // A GameEnd: the sounds stop; a network game resets the statistics key,
 // rebuilds the score board and shows the end-of-game screen.
@@ -60,7 +66,8 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
 
 // Keeps the server's map list; opens the vote screen when the player asked
 // for the list while playing.
-void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries);
+void receive_map_list(ClientPart& client, ConsolePart& console, const LegacyGuiPart& legacy,
+                      std::span<const gameplay::MapListEntry> entries);
 
 // Copies of texts[first] to texts[end - 1], empty past the end of the list;
 // none when end is below first.

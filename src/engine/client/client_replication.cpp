@@ -9,11 +9,11 @@ ClientReplication new_client_replication() {
     return ClientReplication{};
 }
 
-void reset_client_replication(HostContext& host) {
-    if (!host.client_replication) {
+void reset_client_replication(ClientPart& client, WorldPart& world) {
+    if (!client.client_replication) {
         return;
     }
-    ClientReplication& old = *host.client_replication;
+    ClientReplication& old = *client.client_replication;
     std::vector<gameplay::ObjectId> made;
     made.reserve(old.tanks.size() + old.flags.size() + old.spawned_map_objects.size());
     for (const auto& [id, object] : old.tanks) {
@@ -29,10 +29,10 @@ void reset_client_replication(HostContext& host) {
     fresh.inputs = std::move(old.inputs);
     fresh.prediction.statistics = std::move(old.prediction.statistics);
     fresh.server_steps_ms = old.server_steps_ms;
-    host.client_replication = std::move(fresh);
-    if (host.game) {
+    client.client_replication = std::move(fresh);
+    if (world.game) {
         for (const gameplay::ObjectId id : made) {
-            remove_world_object(*host.game, id);
+            remove_world_object(*world.game, id);
         }
     }
 }

@@ -25,7 +25,9 @@
 // through the maps here.
 namespace kr::engine {
 
+struct ClientPart;
 struct HostContext;
+struct WorldPart;
 
 // One tank or flag record of a track: the server step and the entry.
 struct SnapshotTrackRecord {
@@ -84,6 +86,40 @@ struct AckedTankState {
     std::uint32_t input_sequence = 0;
     std::uint32_t tank_id = 0;
     std::uint64_t time_ms = 0;
+    // The server step it is the state after; 0 when unknown.
+    std::uint32_t tick = 0;
+};
+
+// What only the server decides of a tank's state: its damage, its time
+// dead and whether it is destroyed.
+struct ServerVerdict {
+    std::uint32_t damage = 0;
+    std::uint32_t time_dead = 0;
+    bool destroyed = false;
+    bool operator==(const ServerVerdict&) const = default;
+};
+
+// What the server ran for this client's tank in one of its steps, as that
+// step's snapshot tells: the command it took, or, when none had come in
+// time, the one it took last once more.
+struct ServerStep {
+    std::uint32_t tick = 0;
+    std::uint32_t sequence = 0;
+    bool repeated = false;
+    // The tank's damage, time dead and destruction after the step, when the
+    // snapshot held its state: the server's alone, they are taken as given
+    // where the client runs the step again.
+    std::optional<ServerVerdict> verdict;
+    bool operator==(const ServerStep&) const = default;
+};
+
+// The server state the last reconcile put in place, and the command the
+// server had taken last then (which it runs again while no new one comes).
+struct PredictionBase {
+    std::uint32_t tick = 0;
+    std::uint32_t sequence = 0;
+    std::vector<std::uint32_t> words;
+    std::optional<game::TankInput> command;
 };
 
 struct PredictedTank {
@@ -125,6 +161,11 @@ struct PredictionState {
     // The predicted tank state after each predicted command, at most 128.
     std::deque<std::pair<std::uint32_t, std::vector<std::uint32_t>>> history;
     std::optional<AckedTankState> acked_state;
+    // The steps the server ran since the base, oldest first, at most 256:
+    // commands reach it unevenly, so it may run one twice or drop one, and
+    // the prediction's check follows what it ran.
+    std::deque<ServerStep> server_steps;
+    std::optional<PredictionBase> base;
     std::optional<PredictedTank> predicted_tank;
     std::uint64_t prediction_clock = 0;
     // The display offset of the predicted tank; zero and identity at rest.
@@ -143,6 +184,7 @@ inline constexpr std::size_t kArrivalSamples = 64;
 inline constexpr std::size_t kRecentCommands = 8;
 inline constexpr std::size_t kPacketRing = 64;
 inline constexpr std::size_t kUnackedInputs = 128;
+inline constexpr std::size_t kServerSteps = 256;
 
 struct ClientReplication {
     // Sequences of the stored snapshots, oldest first; the same set as
@@ -201,7 +243,7 @@ ClientReplication new_client_replication();
 // it: the input commands and the prediction statistics carry over, the
 // objects the client made leave the world (when there is one). Does nothing
 // without a client session.
-void reset_client_replication(HostContext& host);
+void reset_client_replication(ClientPart& client, WorldPart& world);
 
 // A new world of the client's own: the maps from the server's tanks, flags,
 // map objects and projectiles to local objects are emptied (their storage

@@ -47,14 +47,31 @@ void take_timing(ClientReplication& replication, const game::SnapshotHeader& hea
     replication.newest_tick = header.tick;
     replication.controlled_id = header.controlled_id;
     replication.controlled_rounds = header.controlled_rounds;
+    PredictionState& prediction = replication.prediction;
+    // A step's header tells what the server ran for this client in it: a
+    // queue counted below zero is the steps it had no new command for.
+    auto& steps = prediction.server_steps;
+    if (!steps.empty() && steps.back().tick >= header.tick) {
+        steps.clear();
+    }
+    ServerStep step{header.tick, header.input_ack, header.input_queue < 0, std::nullopt};
+    if (snapshot.values && snapshot.value_key == header.controlled_id &&
+        snapshot.values->size() == game::kTankStateWords) {
+        const std::vector<std::uint32_t>& words = *snapshot.values;
+        step.verdict = ServerVerdict{words[game::kStateDamage], words[game::kStateTimeDead],
+                                     (words[game::kStateStatus] & game::kStateDestroyedBit) != 0};
+    }
+    steps.push_back(step);
+    while (steps.size() > kServerSteps) {
+        steps.pop_front();
+    }
     if (!snapshot.values) {
         return;
     }
-    PredictionState& prediction = replication.prediction;
     const std::uint64_t time_ms =
         header.tick == 0 ? 0 : static_cast<std::uint64_t>(header.tick) * 32 - 32;
-    prediction.acked_state =
-        AckedTankState{*snapshot.values, header.input_ack, snapshot.value_key, time_ms};
+    prediction.acked_state = AckedTankState{*snapshot.values, header.input_ack, snapshot.value_key,
+                                            time_ms, header.tick};
     prediction.queue_average =
         prediction.queue_average * 0.9 + static_cast<double>(header.input_queue) * 0.1;
     auto& history = prediction.statistics.queue_history;

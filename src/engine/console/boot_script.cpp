@@ -23,6 +23,7 @@
 #include "gameplay/server_start.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/ports.h"
 #include "shell/legacy_args.h"
 #include "shell/setting_keys.h"
 #include "shell/settings_file.h"
@@ -103,7 +104,7 @@ void write_server_defaults(shell::Vars& vars) {
              "You do not have the correct version of " + product +
                  " or the game data needed to connect to this server, please contact the server "
                  "operator to obtain the latest version of this game.");
-    set_int(vars, "server.port", net::kDefaultGamePort);
+    set_int(vars, "server.port", platform::kDefaultGamePort);
     set_text(vars, "server.password", "");
     set_int(vars, "server.max_players", 10);
     set_int(vars, "server.flood_protection_enabled", 1);
@@ -149,23 +150,24 @@ std::string requested_mission_of(const HostContext& host, const std::string& typ
         return typed;
     }
     std::vector<fs::path> mod_dirs;
-    for (const assets::ModRecord& mod : host.assets.mods) {
+    for (const assets::ModRecord& mod : host.data.assets.mods) {
         mod_dirs.push_back(mod.dir);
     }
-    Result<std::string> resolved = resolve_mission_name(host.asset_dir.string(), typed, mod_dirs);
+    Result<std::string> resolved =
+        resolve_mission_name(host.data.asset_dir.string(), typed, mod_dirs);
     // A name that does not resolve is kept: the mission start reports it.
     return resolved ? std::move(*resolved) : typed;
 }
 
 void start_dedicated(HostContext& host) {
-    log(host.console, "\n--------- Starting Dedicated Server ---------");
-    change_server_state(host).dedicated = true;
-    if (host.boot.requested_mission.empty()) {
-        log(host.console, "No mission specified (use -mission filename)");
+    log(host.console.log, "\n--------- Starting Dedicated Server ---------");
+    change_server_state(host.rules).dedicated = true;
+    if (host.console.boot.requested_mission.empty()) {
+        log(host.console.log, "No mission specified (use -mission filename)");
         return;
     }
     HostRulesHooks hooks(host);
-    const std::string mission = host.boot.requested_mission;
+    const std::string mission = host.console.boot.requested_mission;
     lend_server_state_or_stop(host, hooks,
                               [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::start_from_command_line(state, h, mission);
@@ -207,56 +209,57 @@ std::uint32_t boot_random_seed(std::chrono::system_clock::time_point now) {
 }
 
 bool legacy_boot_script(HostContext& host) {
-    const shell::LegacyArgs args = shell::legacy_command_line(host.game_args);
-    host.console.log_mode = static_cast<std::uint32_t>(args.log_mode.value_or(0));
-    apply_boot_prefs(host.vars);
-    write_server_defaults(host.vars);
-    if (host.user_dir) {
+    const shell::LegacyArgs args = shell::legacy_command_line(host.console.game_args);
+    host.console.log.log_mode = static_cast<std::uint32_t>(args.log_mode.value_or(0));
+    apply_boot_prefs(host.user.vars);
+    write_server_defaults(host.user.vars);
+    if (host.user.dir) {
         std::error_code ec;
-        host.boot.settings_file_absent =
-            fs::symlink_status(*host.user_dir / shell::kSettingsFileName, ec).type() ==
+        host.console.boot.settings_file_absent =
+            fs::symlink_status(*host.user.dir / shell::kSettingsFileName, ec).type() ==
             fs::file_type::not_found;
     }
-    host_load_settings(host);
+    host_load_settings(host.user, host.console.log);
     // A host given its own sockets (a test's) keeps away from real masters.
-    if (!host.session.transport_factory) {
-        shell::add_default_masters(host.vars);
+    if (!host.session.block.transport_factory) {
+        shell::add_default_masters(host.user.vars);
     }
-    copy_shell_resolution(host.vars);
+    copy_shell_resolution(host.user.vars);
     for (const auto& [key, value] : args.setting_overrides) {
-        set_text(host.vars, key, value);
+        set_text(host.user.vars, key, value);
     }
     for (const std::string& file : args.prefs_files) {
-        load_prefs_file(host, host.assets, file);
+        load_prefs_file(host.user, host.console.log, host.data.assets, file);
     }
     if (args.dedicated) {
-        change_server_state(host).dedicated = true;
+        change_server_state(host.rules).dedicated = true;
     }
     if (args.mission) {
-        host.boot.requested_mission = requested_mission_of(host, *args.mission);
+        host.console.boot.requested_mission = requested_mission_of(host, *args.mission);
     }
     if (args.game) {
-        change_server_state(host).legacy_game_mode = gameplay::parse_legacy_game_mode(*args.game);
+        change_server_state(host.rules).legacy_game_mode =
+            gameplay::parse_legacy_game_mode(*args.game);
     }
     if (args.connect) {
-        host.boot.connect_address = *args.connect;
+        host.console.boot.connect_address = *args.connect;
     }
     for (const std::string& error : args.errors) {
-        log(host.console, error, 2);
+        log(host.console.log, error, 2);
     }
 
     if (args.help) {
-        log(host.console,
+        log(host.console.log,
             std::string(kProductName) + " command line options:\n" +
                 std::string(shell::legacy_help_table()),
             2);
     } else {
         const std::string product(kProductName);
-        log(host.console, "--------- Initializing MOD: Common ---------");
-        game::seed_gameplay_random(host.match.rules_random_state,
+        log(host.console.log, "--------- Initializing MOD: Common ---------");
+        game::seed_gameplay_random(host.rules.match.rules_random_state,
                                    boot_random_seed(std::chrono::system_clock::now()));
-        log(host.console, "--------- Initializing MOD: " + product + " ---------");
-        log(host.console, "\n--------- Initializing " + product + ": Server ---------");
+        log(host.console.log, "--------- Initializing MOD: " + product + " ---------");
+        log(host.console.log, "\n--------- Initializing " + product + ": Server ---------");
         if (args.dedicated) {
             start_dedicated(host);
         } else {
@@ -265,90 +268,92 @@ bool legacy_boot_script(HostContext& host) {
     }
 
     for (const std::string& unknown : args.unknown_args) {
-        log(host.console, "%Error: Unkown command line argument: " + unknown, 2);
+        log(host.console.log, "%Error: Unkown command line argument: " + unknown, 2);
     }
     return !args.help;
 }
 
 void start_client(HostContext& host) {
-    log(host.console, "--------- Initializing " + std::string(kProductName) + ": Client ---------");
-    change_server_state(host).dedicated = false;
-    copy_shell_resolution(host.vars);
-    init_video_mode(host, kProductName);
-    host.key_functions.screenshot_counter = 0.0f;
-    host.boot.dialogs_capture_mouse = true;
+    log(host.console.log,
+        "--------- Initializing " + std::string(kProductName) + ": Client ---------");
+    change_server_state(host.rules).dedicated = false;
+    copy_shell_resolution(host.user.vars);
+    init_video_mode(host.frame, host.user.vars, host.console.log, kProductName);
+    host.console.key_functions.screenshot_counter = 0.0f;
+    host.console.boot.dialogs_capture_mouse = true;
 
     audio::AudioBackend* audio = host.audio.get();
     if (audio != nullptr) {
         audio->close_output();
     }
-    log(host.console, "");
-    log(host.console, "OpenAL Driver Init:");
-    const std::string driver = shell::get_setting_string(host.vars, "audio.driver");
-    log(host.console, driver);
+    log(host.console.log, "");
+    log(host.console.log, "OpenAL Driver Init:");
+    const std::string driver = shell::get_setting_string(host.user.vars, "audio.driver");
+    log(host.console.log, driver);
     if (equals_ignore_ascii_case(driver, "OpenAL")) {
         if (audio == nullptr || !audio->open_output()) {
-            log(host.console, "   Failed to initialize driver.", 2);
+            log(host.console.log, "   Failed to initialize driver.", 2);
         }
     }
     const auto answer = [&](std::string_view key) {
         return audio != nullptr ? audio->get_string(key) : std::string();
     };
-    log(host.console, "   Vendor: " + answer("AL_VENDOR"));
-    log(host.console, "   Version: " + answer("AL_VERSION"));
-    log(host.console, "   Renderer: " + answer("AL_RENDERER"));
-    log(host.console, "   Extensions: " + answer("AL_EXTENSIONS"));
+    log(host.console.log, "   Vendor: " + answer("AL_VENDOR"));
+    log(host.console.log, "   Version: " + answer("AL_VERSION"));
+    log(host.console.log, "   Renderer: " + answer("AL_RENDERER"));
+    log(host.console.log, "   Extensions: " + answer("AL_EXTENSIONS"));
     if (audio != nullptr) {
-        audio->set_listener_gain(1, lenient_setting(host.vars, "audio.master_volume"));
+        audio->set_listener_gain(1, lenient_setting(host.user.vars, "audio.master_volume"));
         for (std::uint32_t channel = 1; channel <= 8; ++channel) {
             audio->set_channel_volume(
-                channel, lenient_setting(host.vars, shell::channel_volume_key(channel)));
+                channel, lenient_setting(host.user.vars, shell::channel_volume_key(channel)));
         }
     }
-    log(host.console, "");
+    log(host.console.log, "");
 
     register_boot_sounds(host, "interface");
-    host.boot.interface_sounds_registered = true;
-    host.boot.music_list_registered = true;
+    host.console.boot.interface_sounds_registered = true;
+    host.console.boot.music_list_registered = true;
     register_boot_sounds(host, "music");
 
     std::optional<shell::UserDir> user_files;
-    if (host.user_dir) {
-        user_files.emplace(*host.user_dir);
+    if (host.user.dir) {
+        user_files.emplace(*host.user.dir);
     }
-    const gameplay::KeyBindsSources sources{host.asset_dir, user_files ? &*user_files : nullptr,
-                                            std::nullopt};
-    const gameplay::KeyBindsLoadReport binds = gameplay::load_key_binds(
-        host.action_maps, sources, gameplay::program_bind_conditions(host.platform_name));
+    const gameplay::KeyBindsSources sources{host.data.asset_dir,
+                                            user_files ? &*user_files : nullptr, std::nullopt};
+    const gameplay::KeyBindsLoadReport binds =
+        gameplay::load_key_binds(host.console.action_maps, sources,
+                                 gameplay::program_bind_conditions(host.frame.platform_name));
     for (const std::string& line : binds.error_lines) {
-        log(host.console, line, 2);
+        log(host.console.log, line, 2);
     }
     for (const std::string& notice : binds.notices) {
-        log(host.console, notice, 1);
+        log(host.console.log, notice, 1);
     }
     // Every load of the bindings puts the camera back to its field of view
     // of 90 degrees, which also scales the mouse steps.
-    host.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
-    host_load_user_files(host);
+    host.console.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
+    host_load_user_files(host.user, host.console.log);
 
     // A local game that is not a campaign level takes any free port.
-    if (read_server_state(host).solo_campaign == std::optional<bool>(false)) {
-        host.session.requested_port = 0;
+    if (read_server_state(host.rules).solo_campaign == std::optional<bool>(false)) {
+        host.session.block.requested_port = 0;
     }
     bump_play_count(host);
-    if (!host.boot.connect_address.empty()) {
+    if (!host.console.boot.connect_address.empty()) {
         // An empty team: the server gives the player its default team.
-        (void)join_remote_server(host, host.boot.connect_address, "",
-                                 shell::get_setting_string(host.vars, "player.name"),
+        (void)join_remote_server(host, host.console.boot.connect_address, "",
+                                 shell::get_setting_string(host.user.vars, "player.name"),
                                  std::string());
     }
 }
 
 void register_boot_sounds(HostContext& host, std::string_view list) {
     Result<std::vector<assets::ClientObject>> objects =
-        assets::load_sound_list(host.asset_dir, list);
+        assets::load_sound_list(host.data.asset_dir, list);
     if (!objects) {
-        log(host.console, "data file: " + objects.error(), 2);
+        log(host.console.log, "data file: " + objects.error(), 2);
         return;
     }
     if (!host.audio) {
@@ -362,7 +367,7 @@ void register_boot_sounds(HostContext& host, std::string_view list) {
 }
 
 void create_menu_states(HostContext& host) {
-    host.menus = create_menu_states(read_server_state(host).round_length_s);
+    host.menu.states = create_menu_states(read_server_state(host.rules).round_length_s);
 }
 
 }  // namespace kr::engine

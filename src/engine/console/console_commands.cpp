@@ -65,14 +65,14 @@ std::string no_decimals(double value) {
 
 // What the status lines show of the server information.
 std::string current_mission(const HostContext& host) {
-    return host.server_state ? host.server_state->mission_name : std::string();
+    return host.rules.server_state ? host.rules.server_state->mission_name : std::string();
 }
 
 std::vector<std::string> status_lines(HostContext& host) {
-    const std::optional<net::SocketAddress> local = server_local_address(host.session);
+    const std::optional<net::SocketAddress> local = server_local_address(host.session.block);
     const std::string address = local ? net::address_text(*local) : "not listening";
     // What a server browser would be told, made afresh.
-    const net::ServerInfo info = build_server_info(host);
+    const net::ServerInfo info = build_server_info(host.user, host.data, host.session, host.rules);
     std::vector<std::string> lines;
     lines.push_back("server " + info.name + " on " + address +
                     (info.password ? " (password)" : ""));
@@ -80,25 +80,25 @@ std::vector<std::string> status_lines(HostContext& host) {
                     ", " + info.mission_type + "; " + std::to_string(info.players) + "/" +
                     std::to_string(info.max_players) + " players, " + std::to_string(info.bots) +
                     " bots");
-    const auto players = listed_players(host);
+    const auto players = listed_players(host.link, host.session, host.rules);
     if (players.empty()) {
         lines.push_back("no players connected");
         return lines;
     }
     lines.push_back(status_row("id", "name", "address", "ping", "loss%"));
     for (const auto& [connection, player] : players) {
-        const auto client = host.session.clients.find(connection);
-        const std::string where = client != host.session.clients.end()
+        const auto client = host.session.block.clients.find(connection);
+        const std::string where = client != host.session.block.clients.end()
                                       ? net::address_text(client->second.address)
                                       : "local";
         std::string ping = "-";
         std::string loss = "-";
-        if (const auto stats = console_net_stats(host.session, connection)) {
+        if (const auto stats = console_net_stats(host.session.block, connection)) {
             ping = no_decimals(stats->first);
             loss = no_decimals(stats->second);
         }
-        lines.push_back(status_row(std::to_string(player), console_player_name(host, player), where,
-                                   ping, loss));
+        lines.push_back(status_row(std::to_string(player), console_player_name(host.rules, player),
+                                   where, ping, loss));
     }
     return lines;
 }
@@ -132,7 +132,7 @@ std::string ban_note(const HostContext& host, bool kick, std::string_view addres
         return {};
     }
     const std::string_view key = kick ? "server.kick_ban_time" : "server.ban_time";
-    const std::int64_t seconds = ban_seconds_of(shell::get_setting_string(host.vars, key));
+    const std::int64_t seconds = ban_seconds_of(shell::get_setting_string(host.user.vars, key));
     if (seconds == 0) {
         return std::string("; ") + std::string(key) + " is 0, so no ban";
     }
@@ -141,7 +141,7 @@ std::string ban_note(const HostContext& host, bool kick, std::string_view addres
 }
 
 std::string kick_or_ban(HostContext& host, std::string_view verb, const std::string& typed) {
-    const auto listed = listed_players(host);
+    const auto listed = listed_players(host.link, host.session, host.rules);
     std::vector<gameplay::PlayerId> candidates;
     for (const auto& entry : listed) {
         candidates.push_back(entry.second);
@@ -162,7 +162,7 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
     }
     if (!target) {
         for (gameplay::PlayerId id : candidates) {
-            if (equals_ignore_ascii_case(console_player_name(host, id), typed)) {
+            if (equals_ignore_ascii_case(console_player_name(host.rules, id), typed)) {
                 target = id;
                 break;
             }
@@ -172,7 +172,7 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
         const std::string prefix = to_ascii_lower(typed);
         std::vector<gameplay::PlayerId> matches;
         for (gameplay::PlayerId id : candidates) {
-            if (to_ascii_lower(console_player_name(host, id)).starts_with(prefix)) {
+            if (to_ascii_lower(console_player_name(host.rules, id)).starts_with(prefix)) {
                 matches.push_back(id);
             }
         }
@@ -184,7 +184,7 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
         }
         target = matches.front();
     }
-    const std::string name = console_player_name(host, *target);
+    const std::string name = console_player_name(host.rules, *target);
     HostRulesHooks hooks(host);
     const std::string address = hooks.player_address(*target);
     if (!console_kick_or_ban(host, hooks, verb, *target)) {
@@ -196,10 +196,10 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
 }
 
 std::vector<std::string> rotation_listing(const HostContext& host) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return {};
     }
-    return list_map_rotation(*host.server_state, host.assets);
+    return list_map_rotation(*host.rules.server_state, host.data.assets);
 }
 
 std::vector<std::string> change_rotation(HostContext& host, const RotationChange& change) {
@@ -211,7 +211,7 @@ std::vector<std::string> change_rotation(HostContext& host, const RotationChange
         list += word;
     };
     for (const std::string& word : change.missions) {
-        if (std::optional<std::string> file = find_mission_file(host, word)) {
+        if (std::optional<std::string> file = find_mission_file(host.data, word)) {
             found.push_back(std::move(*file));
             append(known, word);
         } else {
@@ -229,7 +229,7 @@ std::vector<std::string> change_rotation(HostContext& host, const RotationChange
     }
     std::vector<std::string> list;
     const std::vector<std::string> current =
-        host.server_state ? host.server_state->rotation : std::vector<std::string>();
+        host.rules.server_state ? host.rules.server_state->rotation : std::vector<std::string>();
     if (change.subcommand == "set") {
         list = found;
     } else if (change.subcommand == "add") {
@@ -259,10 +259,10 @@ std::vector<std::string> change_rotation(HostContext& host, const RotationChange
 }
 
 std::string next_round(HostContext& host) {
-    if (!host.server_state || !gameplay::flag_set(host.server_state->game_running)) {
+    if (!host.rules.server_state || !gameplay::flag_set(host.rules.server_state->game_running)) {
         return "no round is running";
     }
-    const gameplay::ServerState& state = *host.server_state;
+    const gameplay::ServerState& state = *host.rules.server_state;
     const std::string next =
         state.random_rotation && state.rotation.size() >= 2 && !state.forced_next_mission
             ? std::string("a random map of the rotation")
@@ -321,10 +321,10 @@ bool within(const shell::SettingRange& range, double v) {
 // players and bots already in stay; new players are let in as the connect
 // check counts (bots a player may replace do not count).
 std::string player_limit_note(HostContext& host, double limit) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return {};
     }
-    const auto [people, bots] = gameplay::player_counts(*host.server_state);
+    const auto [people, bots] = gameplay::player_counts(*host.rules.server_state);
     if (static_cast<double>(people + bots) <= limit) {
         return {};
     }
@@ -342,7 +342,7 @@ std::string player_limit_note(HostContext& host, double limit) {
 }
 
 std::string set_value(HostContext& host, const console::Set& set) {
-    shell::Vars& vars = host.vars;
+    shell::Vars& vars = host.user.vars;
     const std::string shown = shell::setting_value_to_string(set.value);
     // A number key's value, once it is known to be one in range.
     double number = 0;
@@ -385,12 +385,12 @@ std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE*
     while (std::optional<std::string> line = take_console_line(input)) {
         // Without echo the operator would not see what the command logged.
         std::vector<std::string> logged;
-        const bool show_logged = !host.console.echo;
+        const bool show_logged = !host.console.log.echo;
         if (show_logged) {
-            host.console.capture = &logged;
+            host.console.log.capture = &logged;
         }
         const std::vector<std::string> replies = run_console_command(host, *line);
-        host.console.capture = nullptr;
+        host.console.log.capture = nullptr;
         if (show_logged) {
             for (const std::string& text : logged) {
                 output = output && write_output_line(out, text);
@@ -419,7 +419,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, console::Status>) {
                 return status_lines(host);
             } else if constexpr (std::is_same_v<C, Quit>) {
-                console_log(host.console, 0, "Console: quit");
+                console_log(host.console.log, 0, "Console: quit");
                 host.quit_requested = true;
                 return {"shutting down"};
             } else if constexpr (std::is_same_v<C, Say>) {
@@ -430,7 +430,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                             gameplay::console_say("MsgAdminForce", "\x03Server: " + c.text, {});
                         gameplay::broadcast_message(s, h, say.kind, say.message);
                     });
-                console_log(host.console, 0, "Server: " + c.text);
+                console_log(host.console.log, 0, "Server: " + c.text);
                 return {};
             } else if constexpr (std::is_same_v<C, Kick>) {
                 return {kick_or_ban(host, "kick", c.player)};
@@ -440,7 +440,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                 if (!c.mission) {
                     return {"usage: map MISSION (now " + current_mission(host) + ")"};
                 }
-                const std::optional<std::string> file = find_mission_file(host, *c.mission);
+                const std::optional<std::string> file = find_mission_file(host.data, *c.mission);
                 if (!file) {
                     return {"no mission " + *c.mission};
                 }
@@ -461,43 +461,45 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, console::Set>) {
                 return {set_value(host, c)};
             } else if constexpr (std::is_same_v<C, Get>) {
-                return get_lines(host.vars, c.key);
+                return get_lines(host.user.vars, c.key);
             } else if constexpr (std::is_same_v<C, SimLag>) {
-                apply_console_sim_lag(host, c.loss, c.lag);
+                apply_console_sim_lag(host.link, host.session, host.console.log, c.loss, c.lag);
                 return {"simulated loss " + c.loss + "%, lag " + c.lag + " ms"};
             } else {
                 static_assert(std::is_same_v<C, Echo>);
-                console_log(host.console, 0, c.text);
+                console_log(host.console.log, 0, c.text);
                 return {};
             }
         },
         *command);
 }
 
-std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const HostContext& host) {
+std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const LocalLink& link,
+                                                                    const SessionPart& session,
+                                                                    const RulesPart& rules) {
     std::vector<ClientId> ids;
-    if (host.link.server_end) {
-        ids.push_back(*host.link.server_end);
+    if (link.server_end) {
+        ids.push_back(*link.server_end);
     }
-    for (ClientId id : sorted_connection_ids(host.session)) {
+    for (ClientId id : sorted_connection_ids(session.block)) {
         ids.push_back(id);
     }
     std::vector<std::pair<ClientId, gameplay::PlayerId>> players;
     for (ClientId id : ids) {
-        if (const auto player = player_connection(host.match, id)) {
+        if (const auto player = player_connection(rules.match, id)) {
             players.emplace_back(id, *player);
         }
     }
     return players;
 }
 
-std::string console_player_name(const HostContext& host, gameplay::PlayerId player) {
-    if (!host.server_state) {
+std::string console_player_name(const RulesPart& rules, gameplay::PlayerId player) {
+    if (!rules.server_state) {
         return "";
     }
     // The lookup takes the state as the rules do; it only reads.
     const gameplay::MatchPlayer* record = gameplay::find_client_player(
-        const_cast<gameplay::ServerState&>(*host.server_state), gameplay::kTargetPlayer, player);
+        const_cast<gameplay::ServerState&>(*rules.server_state), gameplay::kTargetPlayer, player);
     if (record == nullptr || !record->name) {
         return "";
     }
@@ -514,42 +516,43 @@ std::string console_player_name(const HostContext& host, gameplay::PlayerId play
     return clean;
 }
 
-std::optional<std::string> find_mission_file(const HostContext& host, std::string_view mission) {
+std::optional<std::string> find_mission_file(const DataPart& data, std::string_view mission) {
     std::string candidate;
     if (mission.find('/') != std::string_view::npos) {
         candidate = assets::normalize_mission_path(mission).value_or(std::string(mission));
     } else {
         candidate = assets::mission_asset_path(assets::file_stem_of(mission));
     }
-    if (!assets::asset_exists(host.assets, candidate)) {
+    if (!assets::asset_exists(data.assets, candidate)) {
         return std::nullopt;
     }
     return candidate;
 }
 
-bool set_simulated_net_params(HostContext& host, ClientId id, double loss, double lag) {
+bool set_simulated_net_params(const SessionPart& session, ConsoleLog& log, ClientId id, double loss,
+                              double lag) {
     (void)loss;
     (void)lag;
-    const bool found = host.session.clients.contains(id) ||
-                       (host.session.own_id == id && host.session.client != nullptr);
+    const bool found = session.block.clients.contains(id) ||
+                       (session.block.own_id == id && session.block.client != nullptr);
     if (!found) {
         return false;
     }
-    console_log(host.console, 1,
+    console_log(log, 1,
                 "setSimulatedNetParams: not in this build (debug builds or --features net-sim)");
     return true;
 }
 
-void apply_console_sim_lag(HostContext& host, std::string_view loss_text,
-                           std::string_view lag_text) {
+void apply_console_sim_lag(const LocalLink& link, const SessionPart& session, ConsoleLog& log,
+                           std::string_view loss_text, std::string_view lag_text) {
     const double loss = platform::parse_number_lenient(loss_text);
     const float lag = static_cast<float>(platform::parse_number_lenient(lag_text));
     const double half = platform::parse_number_lenient(platform::format_f64(lag * 0.5));
-    if (host.link.client_end && host.link.local_sessions.contains(*host.link.client_end)) {
-        set_simulated_net_params(host, *host.link.client_end, loss, half);
+    if (link.client_end && link.local_sessions.contains(*link.client_end)) {
+        set_simulated_net_params(session, log, *link.client_end, loss, half);
     }
-    if (host.link.server_end) {
-        set_simulated_net_params(host, *host.link.server_end, loss, half);
+    if (link.server_end) {
+        set_simulated_net_params(session, log, *link.server_end, loss, half);
     }
 }
 

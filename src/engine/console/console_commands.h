@@ -44,24 +44,28 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
 
 // (connection id, player id) of every connection bound to a player: the
 // local client first, then the remote ones by ascending id.
-std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const HostContext& host);
+std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const LocalLink& link,
+                                                                    const SessionPart& session,
+                                                                    const RulesPart& rules);
 
 // The player's name in the match without control characters (U+0000 to
 // U+001F, U+007F to U+009F); empty when there is no such player or name.
-std::string console_player_name(const HostContext& host, gameplay::PlayerId player);
+std::string console_player_name(const RulesPart& rules, gameplay::PlayerId player);
 
 // The mission asset ("missions/NAME.ron") a typed mission names, when the
 // asset store has it.
-std::optional<std::string> find_mission_file(const HostContext& host, std::string_view mission);
+std::optional<std::string> find_mission_file(const DataPart& data, std::string_view mission);
 
 // Whether the connection is one of the host's links: a remote player of its
 // server or its own connection to a server. Simulated loss and lag are not
 // part of this build; a found link only gets a warning saying so.
-bool set_simulated_net_params(HostContext& host, ClientId id, double loss, double lag);
+bool set_simulated_net_params(const SessionPart& session, ConsoleLog& log, ClientId id, double loss,
+                              double lag);
 
 // simLag: the loss, and half the lag (the delay of one way), for each of the
 // host's own local client links that exist.
-void apply_console_sim_lag(HostContext& host, std::string_view loss, std::string_view lag);
+void apply_console_sim_lag(const LocalLink& link, const SessionPart& session, ConsoleLog& log,
+                           std::string_view loss, std::string_view lag);
 
 // Whether a settings key holds a password, whose value the console never
 // shows.

@@ -422,10 +422,10 @@ shell::SettingValue parse_console_value(std::string_view text) {
     return shell::TextForm{std::string(value)};
 }
 
-void poll_quit_signal(HostContext& host) {
-    if (platform::quit_flag() && !host.quit_requested) {
-        console_log(host.console, 0, "Signal: quit");
-        host.quit_requested = true;
+void poll_quit_signal(ConsoleLog& log, bool& quit_requested) {
+    if (platform::quit_flag() && !quit_requested) {
+        console_log(log, 0, "Signal: quit");
+        quit_requested = true;
     }
 }
 

@@ -17,6 +17,7 @@
 // (console_commands.h).
 namespace kr::engine {
 
+struct ConsoleLog;
 struct HostContext;
 
 // The engine thread's end of the console: the receiving end of an unbounded
@@ -150,6 +151,6 @@ shell::SettingValue parse_console_value(std::string_view text);
 
 // Turns the process-wide quit flag (Ctrl-C) into the host's quit, logging
 // "Signal: quit" once.
-void poll_quit_signal(HostContext& host);
+void poll_quit_signal(ConsoleLog& log, bool& quit_requested);
 
 }  // namespace kr::engine

@@ -28,23 +28,23 @@ game::Scrambler parental_lock_scrambler() {
 }
 
 void send_object_command(HostContext& host, gameplay::ObjectCommandKind kind) {
-    send_client_command(host, gameplay::ObjectCommand{kind, {}});
+    send_client_command(host.link, host.session, gameplay::ObjectCommand{kind, {}});
 }
 
 // A mouse step with the player's sensitivity, the camera's field of view and
 // the invert switch.
 void mouse_step(HostContext& host, BindAction action, std::string_view value) {
     double sensitivity = 0.25;
-    if (!shell::get_setting_string(host.vars, "input.mouse_sensitivity").empty()) {
+    if (!shell::get_setting_string(host.user.vars, "input.mouse_sensitivity").empty()) {
         sensitivity =
-            std::clamp(get_setting_number(host.vars, "input.mouse_sensitivity"), 0.0, 1.0);
+            std::clamp(get_setting_number(host.user.vars, "input.mouse_sensitivity"), 0.0, 1.0);
     }
-    const double fov =
-        host.key_functions.camera_fov
-            ? static_cast<double>(shell::script_value_as_f32(*host.key_functions.camera_fov))
-            : 0.0;
-    const double invert = get_setting_number(host.vars, "input.invert_mouse");
-    gameplay::MoveState& move = host.client_play.move;
+    const double fov = host.console.key_functions.camera_fov
+                           ? static_cast<double>(
+                                 shell::script_value_as_f32(*host.console.key_functions.camera_fov))
+                           : 0.0;
+    const double invert = get_setting_number(host.user.vars, "input.invert_mouse");
+    gameplay::MoveState& move = host.client.client_play.move;
     if (action == BindAction::Yaw) {
         gameplay::mouse_yaw_input(move, value, sensitivity, fov, invert);
     } else {
@@ -53,7 +53,7 @@ void mouse_step(HostContext& host, BindAction action, std::string_view value) {
 }
 
 void toggle_chat(HostContext& host, bool team) {
-    gameplay::ChatEntry& chat = host.client_play.chat;
+    gameplay::ChatEntry& chat = host.client.client_play.chat;
     chat.chat_team = team;
     if (chat.chat_open) {
         close_chat_line(host);
@@ -65,17 +65,17 @@ void toggle_chat(HostContext& host, bool team) {
 
 // A destroyed local tank asks the server for a new one.
 void request_spawn(HostContext& host) {
-    const auto [known, object] = local_player_object(host);
-    if (!known || !host.game) {
+    const auto [known, object] = local_player_object(host.link, host.world, host.client);
+    if (!known || !host.world.game) {
         return;
     }
     const std::optional<std::uint32_t> tank =
-        gameplay::object_tank_handle(host.game->registry, object);
-    if (!tank || !game::tank_is_destroyed(host.game->world, *tank)) {
+        gameplay::object_tank_handle(host.world.game->registry, object);
+    if (!tank || !game::tank_is_destroyed(host.world.game->world, *tank)) {
         return;
     }
-    send_client_command(host, gameplay::SpawnPlayer{});
-    gameplay::hide_print(host.client_play, gameplay::PrintWhich::center);
+    send_client_command(host.link, host.session, gameplay::SpawnPlayer{});
+    gameplay::hide_print(host.client.client_play, gameplay::PrintWhich::center);
 }
 
 void toggle_log_mode(ConsoleLog& console_part) {
@@ -136,31 +136,32 @@ WindowRequest program_wide_command(KeyFunctionState& keys, ConsoleLog& console, 
 }
 
 void legacy_console_command(HostContext& host, BindAction action, std::string_view value) {
-    switch (program_wide_command(host.key_functions, host.console, action, value)) {
+    switch (program_wide_command(host.console.key_functions, host.console.log, action, value)) {
         case WindowRequest::None:
             return;
         case WindowRequest::ToggleFullScreen:
-            set_video_mode(host, static_cast<std::int32_t>(host.display.window.width),
-                           static_cast<std::int32_t>(host.display.window.height),
-                           static_cast<std::int32_t>(host.display.bit_depth),
-                           host.display.full_screen ? 0 : 1);
+            set_video_mode(host.frame, host.user.vars,
+                           static_cast<std::int32_t>(host.frame.display.window.width),
+                           static_cast<std::int32_t>(host.frame.display.window.height),
+                           static_cast<std::int32_t>(host.frame.display.bit_depth),
+                           host.frame.display.full_screen ? 0 : 1);
             return;
         case WindowRequest::ToggleHelp:
-            if (!play_gui_is_content(host)) {
-                host.key_functions.help_requested = true;
+            if (!play_gui_is_content(host.legacy)) {
+                host.console.key_functions.help_requested = true;
             } else {
                 pause_play(host);
             }
             return;
         case WindowRequest::Quit:
-            request_quit(host);
+            request_quit(host.time_scale, host.quit_requested);
             return;
         case WindowRequest::GameAction:
             break;
     }
     const bool number_set = platform::parse_f32_text(value) != 0.0f;
     const bool integer_set = gameplay::parse_int_text(value) != 0;
-    gameplay::MoveState& move = host.client_play.move;
+    gameplay::MoveState& move = host.client.client_play.move;
     switch (action) {
         case BindAction::EscapeFromGame:
             pause_play(host);
@@ -179,7 +180,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
         case BindAction::PanDown:
             gameplay::set_move_direction(
                 move, action, value,
-                shell::get_setting_string(host.vars, "input.keyboard_turn_speed"));
+                shell::get_setting_string(host.user.vars, "input.keyboard_turn_speed"));
             break;
         case BindAction::Yaw:
         case BindAction::Pitch:
@@ -189,7 +190,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             gameplay::count_fire_trigger(move);
             break;
         case BindAction::ToggleFreeLook:
-            host.key_functions.free_look = number_set;
+            host.console.key_functions.free_look = number_set;
             break;
         case BindAction::ToggleCamera:
             if (number_set) {
@@ -204,7 +205,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             break;
         case BindAction::ResizeMessages:
             if (number_set) {
-                set_chat_log_length(host.vars);
+                set_chat_log_length(host.user.vars);
             }
             break;
         case BindAction::Spawn:
@@ -218,20 +219,21 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
         case BindAction::TogglePlayerAi:
             if (integer_set) {
                 send_object_command(host, gameplay::ObjectCommandKind::TogglePlayerAI);
-                gameplay::ServerState& state = change_server_state(host);
+                gameplay::ServerState& state = change_server_state(host.rules);
                 state.local_ai_driving = !state.local_ai_driving;
             }
             break;
         case BindAction::VoteYes:
         case BindAction::VoteNo:
             if (integer_set && host.link.player_session) {
-                send_client_command(host, gameplay::CastVote{action == BindAction::VoteYes});
+                send_client_command(host.link, host.session,
+                                    gameplay::CastVote{action == BindAction::VoteYes});
             }
             break;
         case BindAction::VoteMenu:
             if (integer_set) {
-                host.key_functions.vote_menu_requested = true;
-                send_client_command(host, gameplay::MapListRequest{});
+                host.console.key_functions.vote_menu_requested = true;
+                send_client_command(host.link, host.session, gameplay::MapListRequest{});
             }
             break;
         // Done by program_wide_command above.
@@ -258,9 +260,9 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
 }
 
 void close_chat_line(HostContext& host) {
-    if (host.client_play.chat.chat_open) {
+    if (host.client.client_play.chat.chat_open) {
         pop_dialog(host, LegacyGui::MessageHud);
-        gameplay::close_chat_line(host.client_play.chat);
+        gameplay::close_chat_line(host.client.client_play.chat);
     }
 }
 

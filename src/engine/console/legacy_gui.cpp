@@ -38,10 +38,10 @@ bool shows_cursor(LegacyGui kind) {
 // Takes the dialog off the stack when it is up; play's keys go with the
 // play screen.
 void remove_dialog(HostContext& host, LegacyGui kind) {
-    DialogStack& stack = host.legacy_dialogs;
+    DialogStack& stack = host.legacy.dialogs;
     if (const auto found = find_dialog(stack, kind); found != stack.end()) {
         if (kind == LegacyGui::PlayGui) {
-            gameplay::deactivate_action_map(host.action_maps, kMoveMap);
+            gameplay::deactivate_action_map(host.console.action_maps, kMoveMap);
         }
         stack.erase(found);
     }
@@ -51,20 +51,20 @@ void remove_dialog(HostContext& host, LegacyGui kind) {
 // given up only once the boot is done: during the boot the window is not
 // yet the player's.
 void update_cursor(HostContext& host) {
-    const DialogStack& stack = host.legacy_dialogs;
+    const DialogStack& stack = host.legacy.dialogs;
     const bool wanted = std::any_of(stack.begin(), stack.end(),
                                     [](const LegacyDialog& d) { return shows_cursor(d.kind); });
-    if (wanted && !host.dialog_open) {
-        if (host.booted) {
-            host.play_input_active = false;
+    if (wanted && !host.legacy.dialog_open) {
+        if (host.console.booted) {
+            host.legacy.play_input_active = false;
         }
-        host.dialog_open = true;
-        host.cursor_name = std::string(kDefaultCursor);
-    } else if (!wanted && host.dialog_open) {
-        if (host.booted) {
-            host.play_input_active = true;
+        host.legacy.dialog_open = true;
+        host.legacy.cursor_name = std::string(kDefaultCursor);
+    } else if (!wanted && host.legacy.dialog_open) {
+        if (host.console.booted) {
+            host.legacy.play_input_active = true;
         }
-        host.dialog_open = false;
+        host.legacy.dialog_open = false;
     }
 }
 
@@ -73,7 +73,7 @@ void update_cursor(HostContext& host) {
 // resets the HUD, shows the player list in a network game and takes the
 // movement keys.
 void insert_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer, std::size_t position) {
-    DialogStack& stack = host.legacy_dialogs;
+    DialogStack& stack = host.legacy.dialogs;
     const auto found = find_dialog(stack, kind);
     const bool absent = found == stack.end();
     if (!absent) {
@@ -87,22 +87,23 @@ void insert_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer, std::
     if (kind == LegacyGui::EndGameGui) {
         host.loading.progress_text = std::string("0");
     } else if (kind == LegacyGui::PlayGui) {
-        const bool solo = host.server_state && gameplay::flag_set(host.server_state->solo_campaign);
-        gameplay::start_play_hud(host.client_play, solo, host.timers.clock_ms);
+        const bool solo =
+            host.rules.server_state && gameplay::flag_set(host.rules.server_state->solo_campaign);
+        gameplay::start_play_hud(host.client.client_play, solo, host.timers.clock_ms);
         if (!solo) {
             push_dialog(host, LegacyGui::PlayerListGui, 0);
         }
-        gameplay::activate_action_map(host.action_maps, kMoveMap);
+        gameplay::activate_action_map(host.console.action_maps, kMoveMap);
     }
 }
 
 // A local match that is a solo campaign or between rounds: pausing it
 // stops its world, resuming starts it again.
 bool local_match_stands_still(const HostContext& host) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return false;
     }
-    const gameplay::ServerState& state = *host.server_state;
+    const gameplay::ServerState& state = *host.rules.server_state;
     return state.solo_campaign.value_or(false) ||
            (state.multiplayer.has_value() && !*state.multiplayer);
 }
@@ -110,10 +111,10 @@ bool local_match_stands_still(const HostContext& host) {
 }  // namespace
 
 void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer) {
-    if (!host.video_initialised) {
+    if (!host.frame.video_initialised) {
         return;
     }
-    DialogStack& stack = host.legacy_dialogs;
+    DialogStack& stack = host.legacy.dialogs;
     const auto found = find_dialog(stack, kind);
     const bool present = found != stack.end();
     if (present) {
@@ -139,17 +140,17 @@ void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer) {
 }
 
 void set_dialog_content(HostContext& host, LegacyGui kind) {
-    if (!host.video_initialised) {
+    if (!host.frame.video_initialised) {
         return;
     }
     // The dialogs at layer 0 belong to the content they were shown over.
-    const DialogStack before = host.legacy_dialogs;
+    const DialogStack before = host.legacy.dialogs;
     for (const LegacyDialog& d : before) {
         if (d.kind != kind && d.layer == 0) {
             remove_dialog(host, d.kind);
         }
     }
-    DialogStack& stack = host.legacy_dialogs;
+    DialogStack& stack = host.legacy.dialogs;
     if (!stack.empty() && stack.front().kind == kind) {
         stack.front().layer = 0;
     } else {
@@ -159,49 +160,49 @@ void set_dialog_content(HostContext& host, LegacyGui kind) {
 }
 
 void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text) {
-    if (!host.legacy_front_end) {
+    if (!host.legacy.front_end) {
         return;
     }
     if (screen == LegacyGui::loadingGui) {
         // A load begins: the mission an earlier game named is not this one.
-        host.received.load_info_text.clear();
+        host.client.received.load_info_text.clear();
         host.loading.title_text.clear();
         host.loading.status_text.clear();
         host.loading.progress = 0.0f;
     } else if (screen == LegacyGui::connErrorGui) {
-        host.pending_dialog = PendingDialog{std::string(text), kConnectionErrorMode};
+        host.legacy.pending_dialog = PendingDialog{std::string(text), kConnectionErrorMode};
     }
     set_dialog_content(host, screen);
 }
 
 void pop_dialog(HostContext& host, LegacyGui kind) {
-    if (!host.video_initialised) {
+    if (!host.frame.video_initialised) {
         return;
     }
     remove_dialog(host, kind);
     update_cursor(host);
 }
 
-bool play_gui_is_content(const HostContext& host) {
-    return !host.legacy_dialogs.empty() && host.legacy_dialogs.front().kind == LegacyGui::PlayGui;
+bool play_gui_is_content(const LegacyGuiPart& legacy) {
+    return !legacy.dialogs.empty() && legacy.dialogs.front().kind == LegacyGui::PlayGui;
 }
 
 void pause_play(HostContext& host) {
-    if (!host.legacy_front_end) {
+    if (!host.legacy.front_end) {
         return;
     }
-    gameplay::deactivate_action_map(host.action_maps, kMoveMap);
+    gameplay::deactivate_action_map(host.console.action_maps, kMoveMap);
     if (local_match_stands_still(host)) {
         host.time_scale = shell::SettingValue::Text{"0.00001"};
     }
-    host.key_functions.pause_requested = true;
+    host.console.key_functions.pause_requested = true;
 }
 
 void resume_play(HostContext& host) {
-    if (!host.legacy_front_end) {
+    if (!host.legacy.front_end) {
         return;
     }
-    gameplay::activate_action_map(host.action_maps, kMoveMap);
+    gameplay::activate_action_map(host.console.action_maps, kMoveMap);
     if (local_match_stands_still(host)) {
         host.time_scale = shell::SettingValue::Text{"1"};
     }
@@ -210,24 +211,24 @@ void resume_play(HostContext& host) {
 void join_server(HostContext& host, std::string_view address, std::string_view password,
                  std::string_view team) {
     host.time_scale = shell::SettingValue::Int{1};
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
     prepare_to_load(host);
     (void)join_remote_server(host, address, password,
-                             shell::get_setting_string(host.vars, "player.name"),
+                             shell::get_setting_string(host.user.vars, "player.name"),
                              std::string(team));
 }
 
 void show_return_screen(HostContext& host) {
-    const std::uint8_t code = std::exchange(host.return_screen, kNoScreen);
+    const std::uint8_t code = std::exchange(host.legacy.return_screen, kNoScreen);
     const LegacyGui screen =
         code == kNoScreen ? LegacyGui::joinGameGui : static_cast<LegacyGui>(code);
-    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != screen) {
+    if (host.legacy.dialogs.empty() || host.legacy.dialogs.front().kind != screen) {
         set_menu_screen(host, screen, {});
     }
 }
 
 void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answer) {
-    std::optional<PendingDialog> dialog = std::exchange(host.pending_dialog, std::nullopt);
+    std::optional<PendingDialog> dialog = std::exchange(host.legacy.pending_dialog, std::nullopt);
     if (!dialog) {
         return;
     }
@@ -247,9 +248,9 @@ void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answe
     host.time_scale = shell::SettingValue::Int{1};
 }
 
-void request_quit(HostContext& host) {
-    host.time_scale = shell::SettingValue::Int{1};
-    host.quit_requested = true;
+void request_quit(std::optional<shell::SettingValue>& time_scale, bool& quit_requested) {
+    time_scale = shell::SettingValue::Int{1};
+    quit_requested = true;
 }
 
 void set_chat_log_length(shell::Vars& vars) {

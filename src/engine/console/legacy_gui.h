@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gameplay/host_hooks.h"
 #include "shell/vars.h"
@@ -49,12 +51,36 @@ struct PendingDialog {
     bool operator==(const PendingDialog&) const = default;
 };
 
+// The legacy screen code for "none".
+inline constexpr std::uint8_t kNoScreen = 255;
+
+// What the host keeps of the earlier game's front end: whether it runs, its
+// dialog stack, the cursor as the dialogs ask for it, the dialog waiting for
+// an answer and the screen to show when the game is left.
+struct LegacyGuiPart {
+    bool front_end = false;
+    // Bottom first: the content, then the dialogs over it.
+    std::vector<LegacyDialog> dialogs;
+    // The cursor as the dialogs ask for it: shown while a dialog that takes
+    // the mouse is up, and the request that the window capture the mouse,
+    // raised when the cursor goes away after the boot.
+    bool dialog_open = false;
+    bool play_input_active = false;
+    // The mouse cursor's name, set when the boot counts the play and
+    // whenever the dialogs show the cursor.
+    std::string cursor_name;
+    // Shown over the game until the player answers it.
+    std::optional<PendingDialog> pending_dialog;
+    // The legacy screen to show when the game is left.
+    std::uint8_t return_screen = kNoScreen;
+};
+
 // Every operation on the stack below does nothing before the video is
 // initialised, and each ends with the cursor following the stack: shown
-// (`HostContext::dialog_open`, cursor "DefaultCursor") while the end-game
+// (`LegacyGuiPart::dialog_open`, cursor "DefaultCursor") while the end-game
 // screen or any screen after the player list is up, hidden otherwise; once
 // the boot is done, hiding it asks the window to capture the mouse
-// (`HostContext::play_input_active`) and showing it gives the mouse back.
+// (`LegacyGuiPart::play_input_active`) and showing it gives the mouse back.
 // A dialog newly on the stack starts what it stands for: the end-game
 // screen's loading text reads "0"; play resets the HUD, pushes the player
 // list unless the game is a solo campaign and activates "MoveMap", which
@@ -80,7 +106,7 @@ void pop_dialog(HostContext& host, LegacyGui kind);
 
 // The play screen is the content: the message lines take messages and the
 // help key pauses the game.
-bool play_gui_is_content(const HostContext& host);
+bool play_gui_is_content(const LegacyGuiPart& legacy);
 
 // With the legacy front end: the movement keys stop ("MoveMap"), a local
 // match that is a solo campaign or between rounds is slowed to a standstill
@@ -111,7 +137,7 @@ void show_return_screen(HostContext& host);
 void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answer);
 
 // The time scale goes back to 1 and the host's quit flag is raised.
-void request_quit(HostContext& host);
+void request_quit(std::optional<shell::SettingValue>& time_scale, bool& quit_requested);
 
 // Cycles hud.chat_length through 1, 2, 3 and back to 1.
 void set_chat_log_length(shell::Vars& vars);

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "engine/console/console_log.h"
-#include "engine/host/host.h"
+#include "engine/host/frame_part.h"
 #include "gameplay/script_text.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
@@ -60,79 +60,79 @@ shell::SettingsBatchEntry batch_text(std::string_view key, std::string_view text
     return entry;
 }
 
-void init_video_mode(HostContext& host, std::string_view title) {
-    host.display.title = std::string(title);
+void init_video_mode(FramePart& frame, shell::Vars& vars, ConsoleLog& log, std::string_view title) {
+    frame.display.title = std::string(title);
     const std::vector<std::int32_t> numbers =
-        read_integers(shell::get_setting_string(host.vars, "video.resolution"));
+        read_integers(shell::get_setting_string(vars, "video.resolution"));
     if (numbers.size() >= 2 && numbers[0] > 0 && numbers[1] > 0) {
-        host.display.window = DisplayMode{static_cast<std::uint32_t>(numbers[0]),
-                                          static_cast<std::uint32_t>(numbers[1])};
+        frame.display.window = DisplayMode{static_cast<std::uint32_t>(numbers[0]),
+                                           static_cast<std::uint32_t>(numbers[1])};
         std::int32_t depth = 32;
         if (numbers.size() > 2) {
             depth = numbers[2] < 17 ? 16 : numbers[2];
         }
-        host.display.bit_depth = static_cast<std::uint32_t>(depth);
+        frame.display.bit_depth = static_cast<std::uint32_t>(depth);
     }
     // Started with --windowed: a window whatever the settings say.
-    host.display.full_screen =
-        !host.display.windowed_start &&
-        gameplay::parse_int_text(shell::get_setting_string(host.vars, "video.full_screen")) != 0;
-    host.video_mode_pending = true;
-    host.video_initialised = true;
-    console_log(host.console, 0,
-                "Video mode " + std::to_string(host.display.window.width) + "x" +
-                    std::to_string(host.display.window.height) + "x" +
-                    std::to_string(host.display.bit_depth) + " " +
-                    (host.display.full_screen ? "fullscreen" : "windowed") + " (OpenGL)");
-    check_video_profile(host);
+    frame.display.full_screen =
+        !frame.display.windowed_start &&
+        gameplay::parse_int_text(shell::get_setting_string(vars, "video.full_screen")) != 0;
+    frame.video_mode_pending = true;
+    frame.video_initialised = true;
+    console_log(log, 0,
+                "Video mode " + std::to_string(frame.display.window.width) + "x" +
+                    std::to_string(frame.display.window.height) + "x" +
+                    std::to_string(frame.display.bit_depth) + " " +
+                    (frame.display.full_screen ? "fullscreen" : "windowed") + " (OpenGL)");
+    check_video_profile(vars, log);
     // The Resolution row of Settings shows the play size and Apply asks the
     // window for it, so the play size is the one the window opens at: a
     // profile written afresh resets it to 800 x 600, and settings from an
     // earlier version may hold another size than the menus', and either way
     // Apply would resize a window the player never asked to change.
-    const shell::SimResolution opened{host.display.window.width, host.display.window.height};
-    if (shell::get_sim_resolution(host.vars) != opened) {
-        shell::set_sim_resolution(host.vars, opened.width, opened.height);
+    const shell::SimResolution opened{frame.display.window.width, frame.display.window.height};
+    if (shell::get_sim_resolution(vars) != opened) {
+        shell::set_sim_resolution(vars, opened.width, opened.height);
     }
 }
 
-void set_video_mode(HostContext& host, std::int32_t width, std::int32_t height,
+void set_video_mode(FramePart& frame, shell::Vars& vars, std::int32_t width, std::int32_t height,
                     std::int32_t bits_per_pixel, std::uint8_t full_screen) {
     if (width > 0 && height > 0) {
-        host.display.window =
+        frame.display.window =
             DisplayMode{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     }
     if (bits_per_pixel > 15) {
-        host.display.bit_depth = static_cast<std::uint32_t>(bits_per_pixel);
+        frame.display.bit_depth = static_cast<std::uint32_t>(bits_per_pixel);
     }
     if (full_screen == 0) {
-        host.display.full_screen = false;
+        frame.display.full_screen = false;
     } else if (full_screen != 2) {
-        host.display.full_screen = true;
+        frame.display.full_screen = true;
     }
-    host.video_mode_pending = true;
+    frame.video_mode_pending = true;
     shell::set_setting_value(
-        host.vars, "video.resolution",
-        shell::SettingValue::Text{std::to_string(host.display.window.width) + " " +
-                                  std::to_string(host.display.window.height) + " " +
-                                  std::to_string(host.display.bit_depth)});
-    shell::set_setting_value(host.vars, "video.full_screen",
-                             shell::SettingValue::Text{host.display.full_screen ? "1" : "0"});
+        vars, "video.resolution",
+        shell::SettingValue::Text{std::to_string(frame.display.window.width) + " " +
+                                  std::to_string(frame.display.window.height) + " " +
+                                  std::to_string(frame.display.bit_depth)});
+    shell::set_setting_value(vars, "video.full_screen",
+                             shell::SettingValue::Text{frame.display.full_screen ? "1" : "0"});
 }
 
-void check_video_profile(HostContext& host) {
-    console_log(host.console, 0, "Checking video card profiles...");
+void check_video_profile(shell::Vars& vars, ConsoleLog& log) {
+    console_log(log, 0, "Checking video card profiles...");
     const bool current =
-        get_setting_number(host.vars, "video.profile_version") == kProfileVersion &&
-        equals_ignore_ascii_case(shell::get_setting_string(host.vars, "video.profiled_vendor"),
+        get_setting_number(vars, "video.profile_version") == kProfileVersion &&
+        equals_ignore_ascii_case(shell::get_setting_string(vars, "video.profiled_vendor"),
                                  kRendererMarker) &&
-        equals_ignore_ascii_case(shell::get_setting_string(host.vars, "video.profiled_renderer"),
+        equals_ignore_ascii_case(shell::get_setting_string(vars, "video.profiled_renderer"),
                                  kRendererMarker);
     if (current) {
-        console_log(host.console, 0, "...up to date.");
+        console_log(log, 0, "...up to date.");
         return;
     }
-    console_log(host.console, 0, "Updating video card profile.");
+    console_log(log, 0, "Updating video card profile.");
     const shell::SettingsBatchEntry profile[] = {
         batch_int("interior.lock_arrays", 1),
         batch_int("shapes.fog_texture", 0),
@@ -150,14 +150,14 @@ void check_video_profile(HostContext& host) {
         batch_text("video.sim_resolution", "800 600 32"),
         batch_int("video.detail_level", 2),
     };
-    shell::set_settings_batch(host.vars, profile);
-    apply_detail_preset(host.vars);
+    shell::set_settings_batch(vars, profile);
+    apply_detail_preset(vars);
     const shell::SettingsBatchEntry marks[] = {
         batch_text("video.profile_version", "4"),
         batch_text("video.profiled_vendor", kRendererMarker),
         batch_text("video.profiled_renderer", kRendererMarker),
     };
-    shell::set_settings_batch(host.vars, marks);
+    shell::set_settings_batch(vars, marks);
 }
 
 std::vector<shell::SettingsBatchEntry> detail_preset_entries(int level) {

@@ -11,7 +11,8 @@
 // video profile and detail presets.
 namespace kr::engine {
 
-struct HostContext;
+struct ConsoleLog;
+struct FramePart;
 
 // The word the video profile records as its vendor and renderer: the GPU
 // layer the game draws with.
@@ -21,16 +22,16 @@ inline constexpr std::string_view kRendererMarker = "wgpu";
 // video.resolution and video.full_screen; then check_video_profile, and the
 // play size (video.sim_resolution and video.shell_resolution, as the options
 // set them) becomes the window's size read here where it differs.
-void init_video_mode(HostContext& host, std::string_view title);
+void init_video_mode(FramePart& frame, shell::Vars& vars, ConsoleLog& log, std::string_view title);
 
 // Requests a video mode: full_screen 0 is off, 2 keeps the current choice,
 // any other value is on.
-void set_video_mode(HostContext& host, std::int32_t width, std::int32_t height,
+void set_video_mode(FramePart& frame, shell::Vars& vars, std::int32_t width, std::int32_t height,
                     std::int32_t bits_per_pixel, std::uint8_t full_screen);
 
 // Keeps a profile written by this renderer at the current version; otherwise
 // writes the profile's settings afresh with the level-2 detail preset.
-void check_video_profile(HostContext& host);
+void check_video_profile(shell::Vars& vars, ConsoleLog& log);
 
 // Writes the detail preset of video.detail_level (2, 1 or 0); any other
 // level writes nothing.

@@ -40,10 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 constexpr std::string_view kHealthWarning = "You need a health power-up!";
 constexpr std::string_view kAmmoWarning = "You need ammo!";
 
@@ -74,19 +70,19 @@ constexpr std::array<const char*, std::variant_size_v<game::WorldEvent>> kEventC
 };
 
 bool solo_level(const HostContext& host) {
-    return host.server_state && gameplay::flag_set(host.server_state->solo_campaign);
+    return host.rules.server_state && gameplay::flag_set(host.rules.server_state->solo_campaign);
 }
 
 // Stops the engine loops of the game that goes: the next game numbers its
 // tanks from 1 again, and a loop must not carry over to a stranger.
 void forget_game_sounds(HostContext& host) {
     if (host.audio) {
-        for (const auto& [tank, voices] : host.event_sounds.engine_voices) {
+        for (const auto& [tank, voices] : host.client.event_sounds.engine_voices) {
             host.audio->stop_voice(voices.a);
             host.audio->stop_voice(voices.b);
         }
     }
-    host.event_sounds = EventSounds{};
+    host.client.event_sounds = EventSounds{};
 }
 
 // A mission's flag or ball: placed at the first three numbers of its
@@ -113,17 +109,17 @@ std::optional<std::vector<game::ScaleRecord>> scale_records(const MatchState& ma
 // Which copy of the world this machine holds. Only a machine that joined
 // another's server without a local client of its own plays a client's copy.
 GameRole decide_role(const HostContext& host) {
-    if (host.session.client && !host.link.client_end) {
+    if (host.session.block.client && !host.link.client_end) {
         return GameRole::Remote;
     }
-    if (host.server_state && host.server_state->dedicated) {
+    if (host.rules.server_state && host.rules.server_state->dedicated) {
         return GameRole::Dedicated;
     }
     return GameRole::Hosted;
 }
 
 void drop_game(HostContext& host) {
-    host.game.reset();
+    host.world.game.reset();
     forget_game_sounds(host);
 }
 
@@ -201,7 +197,7 @@ void animate_treads(Game& game, std::span<const game::EntityId> dead_at_start,
 // every rule call acts on the game through the host.
 template <typename Call>
 void lend_for_game(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
-    if (!host.game) {
+    if (!host.world.game) {
         return;
     }
     lend_server_state(host, hooks, std::forward<Call>(call));
@@ -213,54 +209,58 @@ const char* event_count_name(const game::WorldEvent& event) {
     return kEventCountNames[event.index()];
 }
 
-fs::path current_mission_dir(const HostContext& host) {
-    std::string mission = host.loading.mission_path;
-    if (host.server_state && !host.server_state->mission_name.empty()) {
-        mission = host.server_state->mission_name;
+fs::path current_mission_dir(const DataPart& data, const LoadingScreen& loading,
+                             const RulesPart& rules) {
+    std::string mission = loading.mission_path;
+    if (rules.server_state && !rules.server_state->mission_name.empty()) {
+        mission = rules.server_state->mission_name;
     }
     std::string dir = assets::path_to_text(assets::text_to_path(mission).parent_path());
     if (dir.empty()) {
         dir = "missions";
     }
-    return host.asset_dir / assets::text_to_path(dir);
+    return data.asset_dir / assets::text_to_path(dir);
 }
 
 void tick_mission_step(HostContext& host) {
     const std::optional<LoadedMission>& loaded = host.mission.loaded;
     if (!loaded) {
-        if (host.game) {
-            host.match.pending_counter =
-                std::max(host.match.pending_counter, gameplay::next_object_id(host.game->registry));
+        if (host.world.game) {
+            host.rules.match.pending_counter =
+                std::max(host.rules.match.pending_counter,
+                         gameplay::next_object_id(host.world.game->registry));
             drop_game(host);
         }
         return;
     }
-    if (host.game && host.game->generation == loaded->generation) {
+    if (host.world.game && host.world.game->generation == loaded->generation) {
         return;
     }
-    if (!host.game && host.failed_world_generation == loaded->generation) {
+    if (!host.world.game && host.world.failed_world_generation == loaded->generation) {
         return;
     }
 
-    const std::string mission_dir = assets::path_to_text(current_mission_dir(host));
+    const std::string mission_dir =
+        assets::path_to_text(current_mission_dir(host.data, host.loading, host.rules));
     const LoadedMission mission = *loaded;
 
     game::FieldsStore fields = game::new_fields_store();
-    game::rebuild_fields_store(fields, host.defs, scale_records(host.match));
+    game::rebuild_fields_store(fields, host.data.defs, scale_records(host.rules.match));
 
-    std::uint32_t first_id = std::max<std::uint32_t>(host.match.pending_counter, 1);
-    if (host.game) {
-        first_id = std::max(first_id, gameplay::next_object_id(host.game->registry));
+    std::uint32_t first_id = std::max<std::uint32_t>(host.rules.match.pending_counter, 1);
+    if (host.world.game) {
+        first_id = std::max(first_id, gameplay::next_object_id(host.world.game->registry));
     }
 
-    Result<Game> built = load_mission_into_world(assets::path_to_text(host.asset_dir), mission_dir,
-                                                 mission, std::move(fields), first_id);
+    Result<Game> built = load_mission_into_world(assets::path_to_text(host.data.asset_dir),
+                                                 mission_dir, mission, std::move(fields), first_id);
     if (!built.ok()) {
-        console_log(host.console, 1, "simulation: " + built.error());
-        host.failed_world_generation = mission.generation;
-        if (host.game) {
-            host.match.pending_counter =
-                std::max(host.match.pending_counter, gameplay::next_object_id(host.game->registry));
+        console_log(host.console.log, 1, "simulation: " + built.error());
+        host.world.failed_world_generation = mission.generation;
+        if (host.world.game) {
+            host.rules.match.pending_counter =
+                std::max(host.rules.match.pending_counter,
+                         gameplay::next_object_id(host.world.game->registry));
             drop_game(host);
         }
         return;
@@ -274,9 +274,9 @@ void tick_mission_step(HostContext& host) {
         }
     }
 
-    instantiate_pending_objects(host.match, game);
-    host.match.pending_counter = gameplay::next_object_id(game.registry);
-    game.world.rng = host.match.rules_random_state;
+    instantiate_pending_objects(host.rules.match, game);
+    host.rules.match.pending_counter = gameplay::next_object_id(game.registry);
+    game.world.rng = host.rules.match.rules_random_state;
 
     game.role = decide_role(host);
     if (game.role == GameRole::Remote) {
@@ -284,8 +284,8 @@ void tick_mission_step(HostContext& host) {
         game.world.client_pads = true;
         game.world.client_fire = true;
         // The local objects the old world stood for are gone with it.
-        if (host.client_replication) {
-            reset_client_entity_tables(*host.client_replication);
+        if (host.client.client_replication) {
+            reset_client_entity_tables(*host.client.client_replication);
         }
     } else if (game.role == GameRole::Dedicated) {
         game.world.authority = true;
@@ -295,15 +295,15 @@ void tick_mission_step(HostContext& host) {
 
     // Spawns and the like of the build are no news to anybody.
     game.world.events.clear();
-    console_log(host.console, 0,
+    console_log(host.console.log, 0,
                 "Simulation: " + std::to_string(game.world.statics.size()) + " statics, " +
                     std::to_string(game.world.map_objects.size()) + " triggers, terrain " +
                     (game.world.terrain ? "true" : "false"));
-    if (host.game) {
+    if (host.world.game) {
         drop_game(host);
     }
-    host.failed_world_generation.reset();
-    host.game = std::move(game);
+    host.world.failed_world_generation.reset();
+    host.world.game = std::move(game);
 }
 
 void instantiate_pending_objects(MatchState& match, Game& game) {
@@ -505,7 +505,7 @@ std::vector<Warning> sample_local_warnings(Game& game, const game::Tank& tank, b
 void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
                           std::span<const gameplay::ObjectEvent> events) {
     const auto known = [&](gameplay::ObjectId id) {
-        return host.game && gameplay::object_entry(host.game->registry, id) != nullptr;
+        return host.world.game && gameplay::object_entry(host.world.game->registry, id) != nullptr;
     };
     for (const gameplay::ObjectEvent& event : events) {
         if (const auto* killed = std::get_if<gameplay::object_event::KilledTank>(&event)) {
@@ -522,7 +522,7 @@ void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
                 continue;
             }
             const std::string def =
-                gameplay::object_entry(host.game->registry, entered->object)->def_name;
+                gameplay::object_entry(host.world.game->registry, entered->object)->def_name;
             const gameplay::DefIndex kind = hooks.game_data().power_ups.find(to_ascii_lower(def));
             if (!kind) {
                 continue;
@@ -556,12 +556,12 @@ void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
 
 void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     tick_mission_step(host);
-    if (!host.game) {
+    if (!host.world.game) {
         return;
     }
     // Stepped where it lies: moving a game out and back costs every table
     // of it twice a step.
-    Game& game = *host.game;
+    Game& game = *host.world.game;
     const bool remote = game.role == GameRole::Remote;
     const bool dedicated = game.role == GameRole::Dedicated;
 
@@ -573,10 +573,10 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     if (!remote) {
         GameInputTargets targets(host.link.control_objects, game);
-        apply_client_inputs(host.session, targets, game.world.clock_ms);
+        apply_client_inputs(host.session.block, targets, game.world.clock_ms);
     }
 
-    std::vector<game::EntityId>& client_tanks = host.game_step_lists.client_tanks;
+    std::vector<game::EntityId>& client_tanks = host.world.game_step_lists.client_tanks;
     collect_client_tanks(host.link.control_objects, game.registry, client_tanks);
     for (const game::Tank& tank : game.world.tanks) {
         const bool player = std::binary_search(client_tanks.begin(), client_tanks.end(), tank.id);
@@ -587,27 +587,27 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     // The world has no player-AI switch of its own: a player's AI driving is
     // the rules' business through the tank's brain.
-    game.world.team_play = host.server_state && host.server_state->teams;
+    game.world.team_play = host.rules.server_state && host.rules.server_state->teams;
 
     // The poses at the step's start serve drawing only (the drawn poses
     // between steps, the treads, the local player's aim): a dedicated server
     // without a window has nobody to draw for.
-    std::vector<game::EntityId>& dead_at_start = host.game_step_lists.dead_at_start;
-    if (!dedicated || host.shape_lookup) {
+    std::vector<game::EntityId>& dead_at_start = host.world.game_step_lists.dead_at_start;
+    if (!dedicated || host.data.shape_lookup) {
         record_step_start(game, dead_at_start);
     }
 
     // A client's copy shows the server's tanks and flags at the display
     // clock and its own tank ahead of them.
-    if (remote && host.client_replication) {
-        interpolate_entities(*host.client_replication, game.world);
-        run_local_prediction(*host.client_replication, game, host.console);
+    if (remote && host.client.client_replication) {
+        interpolate_entities(*host.client.client_replication, game.world);
+        run_local_prediction(*host.client.client_replication, game, host.console.log);
     }
 
     // The events that came before the step, then the step's. The world
     // fills last step's list (its storage kept) and hands it back, so a step
     // allocates for its events only when it has more than any before.
-    std::vector<game::WorldEvent>& events = host.game_step_lists.events;
+    std::vector<game::WorldEvent>& events = host.world.game_step_lists.events;
     events.clear();
     events.swap(game.world.events);
     {
@@ -622,22 +622,23 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     if (!remote) {
         const std::vector<game::EntityId> switched = collect_switched_powerups(events);
-        apply_health_floor(host.session_settings.text(host.vars, "server.min_health_packs"),
-                           solo_level(host), game, switched, host.game_step_lists.health_spots);
+        apply_health_floor(host.session.settings.text(host.user.vars, "server.min_health_packs"),
+                           solo_level(host), game, switched,
+                           host.world.game_step_lists.health_spots);
         // The local player shares this world; only a network client needs
         // the step told as object events.
         const bool network_client =
-            std::any_of(host.session.clients.begin(), host.session.clients.end(),
+            std::any_of(host.session.block.clients.begin(), host.session.block.clients.end(),
                         [](const auto& entry) { return entry.second.connection.has_value(); });
         if (network_client) {
-            translate_game_events(host.server_replication, game, events);
+            translate_game_events(host.session.server_replication, game, events);
         }
     }
 
-    prune_tank_and_projectile_tables(host.event_sounds, game);
+    prune_tank_and_projectile_tables(host.client.event_sounds, game);
 
     if (!dedicated) {
-        animate_treads(game, dead_at_start, host.shape_lookup);
+        animate_treads(game, dead_at_start, host.data.shape_lookup);
     }
 
     std::vector<gameplay::ObjectEvent> rule_events;
@@ -645,7 +646,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         const std::vector<gameplay::HostEvent> records = collect_damage_records(events, game);
         const auto clock = static_cast<std::uint64_t>(game.world.clock_ms);
         dispatch_server_event(host, hooks, records, clock);
-        if (!host.game) {
+        if (!host.world.game) {
             platform::panic("the game left the host while the rules took the step's damage");
         }
         rule_events = gameplay::translate_world_events_for_rules(game.registry, events);
@@ -663,8 +664,8 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
             game.power_up_activations[switched->object] = {game.world.clock_ms, switched->on};
         }
         if (!dedicated) {
-            play_tank_event_sounds(host.event_sounds, game, host.audio.get(), event, local_tank,
-                                   static_cast<std::int64_t>(host.timers.clock_ms));
+            play_tank_event_sounds(host.client.event_sounds, game, host.audio.get(), event,
+                                   local_tank, static_cast<std::int64_t>(host.timers.clock_ms));
         }
     }
     for (std::size_t kind = 0; kind < step_counts.size(); ++kind) {
@@ -679,10 +680,10 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         count->second += step_counts[kind];
     }
     if (!dedicated && host.audio != nullptr) {
-        update_engine_sounds(host.event_sounds, game, *host.audio);
+        update_engine_sounds(host.client.event_sounds, game, *host.audio);
     }
 
-    prune_map_object_tables(host.event_sounds, game);
+    prune_map_object_tables(host.client.event_sounds, game);
 
     std::vector<Warning> warnings;
     if (local_tank && !dedicated) {
@@ -692,8 +693,8 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     }
 
     for (const Warning& warning : warnings) {
-        gameplay::show_bottom_print(host.client_play, warning.text, warning.time, warning.lines,
-                                    host.timers.clock_ms);
+        gameplay::show_bottom_print(host.client.client_play, warning.text, warning.time,
+                                    warning.lines, host.timers.clock_ms);
     }
 
     dispatch_rule_events(host, hooks, rule_events);

@@ -31,7 +31,8 @@ namespace kr::engine {
 // The folder of the mission being played, below the asset directory: the
 // folder of the hosted server's mission path, else of the mission a joined
 // server named, else "missions".
-std::filesystem::path current_mission_dir(const HostContext& host);
+std::filesystem::path current_mission_dir(const DataPart& data, const LoadingScreen& loading,
+                                          const RulesPart& rules);
 
 // Builds a new game when the loaded mission is newer than the running one (or
 // none runs), drops the game when no mission is loaded, and otherwise leaves

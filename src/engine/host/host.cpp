@@ -66,45 +66,45 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     }
 
     auto host = std::make_unique<HostContext>();
-    host->console = open_console_log(options.user_dir, options.console_echo);
+    host->console.log = open_console_log(options.user_dir, options.console_echo);
     // The keys that work on every screen (the screenshot, quitting) are bound
     // into it when the bindings load.
-    gameplay::create_action_map(host->action_maps, "GlobalActionMap");
+    gameplay::create_action_map(host->console.action_maps, "GlobalActionMap");
     // The server's master listing looks its masters up through the system's
     // resolver, on the listing's own thread.
-    host->session.resolve_master_list = [](const std::string& text) {
+    host->session.block.resolve_master_list = [](const std::string& text) {
         return resolve_master_entries(text);
     };
     for (const std::string& note : imported.notes) {
-        console_log(host->console, 0, "user data: " + note);
+        console_log(host->console.log, 0, "user data: " + note);
     }
     for (const std::string& problem : imported.problems) {
-        console_log(host->console, 1, "user data: " + problem);
+        console_log(host->console.log, 1, "user data: " + problem);
     }
 
     // The asset store the rules' mission and data operations read through.
     if (options.user_dir) {
         AssetSetup setup = setup_mods(options.assets, *options.user_dir,
                                       assets::mods_directories(*options.user_dir));
-        host->assets = std::move(setup.index);
+        host->data.assets = std::move(setup.index);
         for (const std::string& line : setup.mod_lines) {
-            console_log(host->console, 0, line);
+            console_log(host->console.log, 0, line);
         }
     } else {
-        host->assets = assets::build_asset_index(options.assets, {}, {});
+        host->data.assets = assets::build_asset_index(options.assets, {}, {});
     }
 
     host->audio = std::move(audio);
-    host->random_pick_state = random_pick_seed(unix_time_ns());
-    host->server_state = gameplay::new_server_state();
-    host->platform_name = std::string(platform::built_os_name());
-    host->asset_dir = options.assets;
-    host->user_dir = options.user_dir;
-    host->mods.root = options.assets;
-    host->display.windowed_start = options.windowed;
-    host->test_server =
+    host->menu.random_pick_state = random_pick_seed(unix_time_ns());
+    host->rules.server_state = gameplay::new_server_state();
+    host->frame.platform_name = std::string(platform::built_os_name());
+    host->data.asset_dir = options.assets;
+    host->user.dir = options.user_dir;
+    host->data.mods.root = options.assets;
+    host->frame.display.windowed_start = options.windowed;
+    host->rules.test_server =
         !options.game_args.empty() && equals_ignore_ascii_case(options.game_args.front(), "-test");
-    host->game_args = options.game_args;
+    host->console.game_args = options.game_args;
     return host;
 }
 
@@ -127,8 +127,8 @@ void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImp
     }
 }
 
-net::NetTime host_session_time(const HostContext& host) {
-    return session_now(host.session);
+net::NetTime host_session_time(const SessionPart& session) {
+    return session_now(session.block);
 }
 
 namespace {
@@ -144,43 +144,46 @@ void close_server_connections(SessionBlock& session, net::NetTime now) {
 }  // namespace
 
 void stop_server(HostContext& host) {
-    const net::NetTime now = host_session_time(host);
-    if (host.session.client) {
-        if (host.session.client->state() != net::ClientState::Idle) {
-            host.session.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
+    const net::NetTime now = host_session_time(host.session);
+    if (host.session.block.client) {
+        if (host.session.block.client->state() != net::ClientState::Idle) {
+            host.session.block.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true,
+                                                  now);
         }
-        host.session.client.reset();
+        host.session.block.client.reset();
     }
-    if (host.session.server) {
-        close_server_connections(host.session, now);
+    if (host.session.block.server) {
+        close_server_connections(host.session.block, now);
         // An empty list sends every registered master its closing record.
-        host.session.server->set_master_servers({}, 0, now);
-        host.session.server.reset();
+        host.session.block.server->set_master_servers({}, 0, now);
+        host.session.block.server.reset();
     }
     // Dropping the mapping ends the router thread, which deletes the mapping
     // on its own.
-    if (host.session.port_mapping_started && host.session.port_mapper) {
-        host.session.port_mapper->stop();
+    if (host.session.block.port_mapping_started && host.session.block.port_mapper) {
+        host.session.block.port_mapper->stop();
     }
-    host.session.port_mapping_started = false;
-    host.session.port_mapping_logged.reset();
+    host.session.block.port_mapping_started = false;
+    host.session.block.port_mapping_logged.reset();
 }
 
-void write_user_file(HostContext& host, std::string_view name, std::string_view text) {
-    if (auto stored = store_user_file(host, name, text); !stored) {
-        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + stored.error());
+void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                     std::string_view text) {
+    if (auto stored = store_user_file(user, log, name, text); !stored) {
+        console_log(log, 2, "saves: write " + std::string(name) + ": " + stored.error());
     }
 }
 
-Status store_user_file(HostContext& host, std::string_view name, std::string_view text) {
-    if (!host.user_dir) {
+Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                       std::string_view text) {
+    if (!user.dir) {
         return {};
     }
-    const fs::path path = *host.user_dir / fs::path(name);
+    const fs::path path = *user.dir / fs::path(name);
     // A file that did not read at boot may still hold what the user wants:
     // it goes aside before anything replaces it, and nothing is written when
     // that fails.
-    auto& unreadable = host.user_files.unreadable_user_files;
+    auto& unreadable = user.files.unreadable_user_files;
     const auto bad = std::find_if(unreadable.begin(), unreadable.end(), [&](const std::string& n) {
         return equals_ignore_ascii_case(n, name);
     });
@@ -190,7 +193,7 @@ Status store_user_file(HostContext& host, std::string_view name, std::string_vie
             if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
                 return kr::err(kept.error());
             }
-            console_log(host.console, 1,
+            console_log(log, 1,
                         "saves: the unreadable " + std::string(name) + " was kept as " +
                             std::string(name) + std::string(shell::kBadFileSuffix));
         }
@@ -227,7 +230,7 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
                 break;
         }
     });
-    gameplay::run_client_timers(host.client_play, host.timers.clock_ms);
+    gameplay::run_client_timers(host.client.client_play, host.timers.clock_ms);
 
     const auto t1 = std::chrono::steady_clock::now();
     parts.game_step(host);
@@ -235,12 +238,12 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
 
     ++host.tick_stats.steps;
     // The windowed frame loop ages the lines by real frame time itself.
-    if (!host.frame_aged) {
-        gameplay::age_message_lines(host.client_play, kHostTickMs);
+    if (!host.frame.aged) {
+        gameplay::age_message_lines(host.client.client_play, kHostTickMs);
     }
     if (host.audio) {
         for (const std::string& text : host.audio->update()) {
-            console_log(host.console, 1, "audio: " + text);
+            console_log(host.console.log, 1, "audio: " + text);
         }
     }
     parts.send_network_output(host);
@@ -259,22 +262,23 @@ void prepare_to_load(HostContext& host) {
 }
 
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.solo_campaign = false;
     state.target_practice = false;
     state.rotation.clear();
-    host.return_screen = 5;
+    host.legacy.return_screen = 5;
     prepare_to_load(host);
     lend_server_state_or_stop(host, hooks,
                               [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
                                   gameplay::createServer(lent, h, false, mission);
                               });
-    const std::vector<std::string> args = {shell::get_setting_string(host.vars, "player.name"),
-                                           shell::get_setting_string(host.vars, "player.team"),
-                                           shell::get_setting_string(host.vars, "player.tank")};
+    const std::vector<std::string> args = {
+        shell::get_setting_string(host.user.vars, "player.name"),
+        shell::get_setting_string(host.user.vars, "player.team"),
+        shell::get_setting_string(host.user.vars, "player.tank")};
     connect_local_client(host, hooks, args);
     // The player-AI toggle of an earlier game does not carry into this one.
-    change_server_state(host).local_ai_driving = false;
+    change_server_state(host.rules).local_ai_driving = false;
 }
 
 void close_game_view(HostContext& host) {
@@ -284,31 +288,31 @@ void close_game_view(HostContext& host) {
             host.audio->stop_music();
         }
     }
-    gameplay::clear_client_hud(host.client_play);
+    gameplay::clear_client_hud(host.client.client_play);
     show_return_screen(host);
-    switch_window_resolution(host);
+    switch_window_resolution(host.frame, host.user);
 }
 
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     // A join still looking up its server is abandoned with the game, and
     // the map list asked for in it is no longer awaited.
-    host.pending_join.reset();
-    host.received.map_list_requested = false;
+    host.client.pending_join.reset();
+    host.client.received.map_list_requested = false;
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);
     }
     // The end of a local session does not reach another machine's server:
     // the player would stay on it, standing in its game, until this program
     // quits.
-    if (host.session.client || host.session.own_id) {
-        end_remote_session(host, "quit");
+    if (host.session.block.client || host.session.block.own_id) {
+        end_remote_session(host.session, host.link, "quit");
     }
     close_game_view(host);
     lend_server_state_or_stop(host, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reset_server(state, h);
                               });
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     if (state.round_timer) {
         cancel_host_timer(host.timers, *state.round_timer);
         state.round_timer.reset();
@@ -322,13 +326,13 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
 void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
     // Before the game is left: its reset drops every player, and a client
     // dropped that way would only hear that the server dropped it.
-    if (host.session.server) {
-        close_server_connections(host.session, host_session_time(host));
+    if (host.session.block.server) {
+        close_server_connections(host.session.block, host_session_time(host.session));
     }
-    if (host.booted) {
-        console_log(host.console, 0, "Saving settings");
-        save_settings(host);
-        write_ban_list(host, shell::kBanListFileName, unix_time_seconds());
+    if (host.console.booted) {
+        console_log(host.console.log, 0, "Saving settings");
+        save_settings(host.user, host.console.log);
+        write_ban_list(host.user, host.console.log, shell::kBanListFileName, unix_time_seconds());
         if (host.audio) {
             host.audio->close_output();
         }

@@ -21,24 +21,32 @@
 #include "assets/mod_overlay.h"
 #include "audio/audio_backend.h"
 #include "engine/client/browser.h"
+#include "engine/client/client_part.h"
 #include "engine/client/client_replication.h"
 #include "engine/client/event_sounds.h"
 #include "engine/client/received_texts.h"
 #include "engine/console/boot_state.h"
 #include "engine/console/console_log.h"
+#include "engine/console/console_part.h"
 #include "engine/console/key_functions.h"
 #include "engine/console/legacy_gui.h"
+#include "engine/host/frame_part.h"
 #include "engine/host/host_mission.h"
 #include "engine/host/host_timers.h"
 #include "engine/host/loading_screen.h"
 #include "engine/host/local_link.h"
 #include "engine/host/match_state.h"
+#include "engine/host/rules_part.h"
 #include "engine/host/solo_state.h"
 #include "engine/menu/menu_states.h"
 #include "engine/session/session.h"
+#include "engine/session/session_part.h"
+#include "engine/userdata/data_part.h"
+#include "engine/userdata/user_data_part.h"
 #include "engine/userdata/user_file_state.h"
 #include "engine/world/game.h"
 #include "engine/world/object_event_translate.h"
+#include "engine/world/world_part.h"
 #include "game/reticle.h"
 #include "game/vec.h"
 #include "gameplay/action_maps.h"
@@ -81,23 +89,6 @@ struct HostStartOptions {
     bool windowed = false;
 };
 
-struct DisplayMode {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool operator==(const DisplayMode&) const = default;
-};
-
-struct DisplayState {
-    std::string title = "Korvel";
-    std::vector<DisplayMode> full_screen_modes;
-    DisplayMode desktop{1920, 1080};
-    DisplayMode window{800, 600};
-    std::uint32_t bit_depth = 32;
-    bool full_screen = false;
-    // Started with the windowed switch.
-    bool windowed_start = false;
-};
-
 // Milliseconds of the last host tick and running totals since creation.
 struct TickStats {
     std::uint64_t steps = 0;
@@ -107,107 +98,25 @@ struct TickStats {
     double total_sim_ms = 0.0;
 };
 
-// The legacy screen code for "none".
-inline constexpr std::uint8_t kNoScreen = 255;
-
-// A join waiting for its server's address (client_connect.h).
-struct PendingJoin;
-
 // The whole host. Its parts are members, each a struct defined in the folder
-// of the concern that owns it: the session layer (`session`), the browser,
-// the timers, the local link, the console log, the mission, the match kept
-// for the rules (`match`), the loading screen (`loading`), the user files
-// (`user_files`), the solo game (`solo`), the key-bound console functions
-// (`key_functions`), the boot script's state (`boot`) and the server's texts
-// the client received (`received`). A function that needs one part takes that
-// part; one that takes HostContext& needs the host as a whole.
-// A parsed shape by path, null when it does not load.
-using ShapeLookup =
-    std::function<std::shared_ptr<const assets::Shape>(const std::filesystem::path&)>;
-
-// What the server's information answer was last encoded from, so that a step
-// whose record would come out the same encodes nothing; `next` and `scores`
-// are the step's own working copies, kept for their storage.
-struct ServerInfoCache {
-    net::ServerInfo info;
-    std::vector<std::uint8_t> record;
-    net::ServerInfo next;
-    std::vector<std::optional<double>> scores;
-    std::string text;
-    // The settings' stamp when the fields taken from them were last read:
-    // while it stands they are what the settings give.
-    std::optional<std::uint64_t> settings_revision;
-};
-
-// The game step's working lists, kept between steps for their storage only.
-struct GameStepLists {
-    std::vector<game::EntityId> client_tanks;
-    std::vector<game::EntityId> dead_at_start;
-    // The step's world events, valid only inside the step.
-    std::vector<game::WorldEvent> events;
-    // The switching power-up spots the health floor weighs.
-    std::vector<gameplay::HealthSpot> health_spots;
-};
-
-// The host's server state, read as an optional one: empty while lent to the
-// rules. The state lives on the heap so that a loan hands over a pointer
-// rather than moving every table of the state out and back.
-class ServerStateSlot {
-public:
-    ServerStateSlot() = default;
-    ServerStateSlot(ServerStateSlot&&) noexcept = default;
-    ServerStateSlot& operator=(ServerStateSlot&&) noexcept = default;
-    // Stores the state, in place of the one held, if any.
-    ServerStateSlot& operator=(gameplay::ServerState state) {
-        if (held_) {
-            *held_ = std::move(state);
-        } else {
-            held_ = std::make_unique<gameplay::ServerState>(std::move(state));
-        }
-        return *this;
-    }
-
-    explicit operator bool() const { return held_ != nullptr; }
-    bool has_value() const { return held_ != nullptr; }
-    gameplay::ServerState& operator*() { return *held_; }
-    const gameplay::ServerState& operator*() const { return *held_; }
-    gameplay::ServerState* operator->() { return held_.get(); }
-    const gameplay::ServerState* operator->() const { return held_.get(); }
-    void reset() { held_.reset(); }
-
-    // The loan: the state leaves the slot, which reads as empty, and comes
-    // back in place of anything stored meanwhile.
-    std::unique_ptr<gameplay::ServerState> lend() { return std::move(held_); }
-    void give_back(std::unique_ptr<gameplay::ServerState> state) { held_ = std::move(state); }
-
-private:
-    std::unique_ptr<gameplay::ServerState> held_;
-};
-
+// of the concern that owns it: the user data (`user`), the game data
+// (`data`), the console and the boot (`console`), the world (`world`), the
+// session layer (`session`), the rules' state and match (`rules`), the client
+// side (`client`), the legacy front end (`legacy`), the menus (`menu`), the
+// window's frame state (`frame`), and the host's own timers, local link,
+// mission, loading screen and solo game. A function that needs one part
+// takes that part; one that takes HostContext& needs the host as a whole.
 struct HostContext {
-    // Settings and players: filled by the boot script.
-    shell::Vars vars;
-
-    // The menus' random mission pick.
-    std::uint32_t random_pick_state = 1;
-
-    // The session layer: the remote players of this server, the server's
-    // port and endpoint, and the player's own session on a remote server.
-    SessionBlock session;
-    // The menus' server browser: its status text, socket and running query.
-    BrowserState browser;
-    ServerInfoCache server_info_cache;
-    // The settings the session layer asks for by name every step.
-    shell::SettingTextCache session_settings;
-
-    // Present except while lent to the rules.
-    ServerStateSlot server_state;
-    // Set at creation by a first game argument -test: the server then starts
-    // without asking for its configured port.
-    bool test_server = false;
-
-    // What the host keeps of the match for the rules.
-    MatchState match;
+    UserDataPart user;
+    DataPart data;
+    ConsolePart console;
+    WorldPart world;
+    SessionPart session;
+    RulesPart rules;
+    ClientPart client;
+    LegacyGuiPart legacy;
+    MenuPart menu;
+    FramePart frame;
 
     HostTimers timers;
     LocalLink link;
@@ -216,134 +125,20 @@ struct HostContext {
     // them is dropped.
     HostEventSink* client_side = nullptr;
 
-    // What HostHooks::platform_name reports: the system the host runs on.
-    std::string platform_name;
-    DisplayState display;
-
-    ConsoleLog console;
     // Null when the host runs without sound output.
     std::unique_ptr<audio::AudioBackend> audio;
     // Raised by the boot script's audio start.
     bool music_stop = false;
 
-    // Paths and mods.
-    std::filesystem::path asset_dir;
-    std::optional<std::filesystem::path> user_dir;
-    assets::ModIndex mods;
-
-    // Definitions and the game-data tables built from them.
-    assets::DefRegistry defs;
-    std::vector<gameplay::PowerUpWeaponEntry> power_up_weapons;
-    std::shared_ptr<const gameplay::GameplayData> gameplay_data;
-    std::vector<std::string> used_data_names;
-
-    // Client side: the HUD, the delayed actions and the message lines.
-    gameplay::ClientPlay client_play;
-
-    // The asset store (the asset directory with the mods and the user's
-    // files laid over it) and the map list built from it.
-    assets::AssetIndex assets;
-    shell::MissionCatalog catalog;
-
-    // Game side: the running world and the mission it was built from.
-    std::optional<Game> game;
-    GameStepLists game_step_lists;
-    // The generation of a loaded mission whose world did not build: not
-    // tried again until another mission is loaded.
-    std::optional<std::uint32_t> failed_world_generation;
-    // What the game's events sound like, kept between steps.
-    EventSounds event_sounds;
+    // The mission the world was built from.
     HostMission mission;
-    // Set whenever the loaded mission changes (loaded, unloaded, joined) and
-    // by a new window over a loaded mission; the next windowed frame
-    // rebuilds its scene and clears it.
-    bool scene_rebuild_requested = false;
-
-    // The legacy screen to show when the game is left.
-    std::uint8_t return_screen = kNoScreen;
-
-    // Legacy front end.
-    bool legacy_front_end = false;
     LoadingScreen loading;
-    // Shown over the game until the player answers it.
-    std::optional<PendingDialog> pending_dialog;
+    // The player records' solo game (host_solo.h).
+    SoloState solo;
 
     std::optional<shell::SettingValue> time_scale;
     bool quit_requested = false;
-
-    std::optional<std::uint64_t> frame_clock_ms;
-    // The display time in ms of the frame being drawn, which the frame step
-    // records; the game view falls back to the session clock without it.
-    std::optional<double> frame_display_ms;
-    // The local tank's reticle as the game view last drew it: the first tick
-    // mark's position (none without marks), which the debug overlay reads,
-    // and the marks' smoothing between frames.
-    std::optional<game::Vec3> reticle_point;
-    game::ReticleState reticle_state;
-
-    std::vector<std::string> game_args;
     TickStats tick_stats;
-    float interpolation = 1.0f;
-    bool booted = false;
-    bool frame_aged = false;
-
-    // --- Player records and user files (host_user_files.h) and the solo
-    // game (host_solo.h).
-    UserFileState user_files;
-    SoloState solo;
-    // The mouse cursor's name, set when the boot counts the play and
-    // whenever the dialogs show the cursor.
-    std::string cursor_name;
-    // For the window code: the vertical-sync flag, whether the video options
-    // changed, and the window size and full-screen switch the options last
-    // asked for (always 32 bits per pixel).
-    bool vsync = false;
-    bool video_settings_changed = false;
-    std::optional<DisplayMode> requested_video_mode;
-    bool requested_full_screen = false;
-    // --- Key-bound console functions and video ---
-    // The mode in `display` changed and waits for the window to apply it;
-    // `video_initialised` is set by the client's video set-up, before which
-    // the legacy dialogs are left alone.
-    bool video_mode_pending = false;
-    bool video_initialised = false;
-    // Bottom first: the content, then the dialogs over it.
-    std::vector<LegacyDialog> legacy_dialogs;
-    // The cursor as the dialogs ask for it (legacy_gui.h): shown while a
-    // dialog that takes the mouse is up, and the request that the window
-    // capture the mouse, raised when the cursor goes away after the boot.
-    bool dialog_open = false;
-    bool play_input_active = false;
-    KeyFunctionState key_functions;
-
-    // --- Boot script ---
-    BootState boot;
-    gameplay::ActionMaps action_maps;
-    // What the menu keeps between frames; built once the boot script has
-    // succeeded, and until then the window draws no menu.
-    std::optional<MenuStates> menus;
-
-    // --- Object events ---
-    // The step's object events for the remote clients and the projectiles
-    // they have been told of.
-    ServerReplication server_replication;
-
-    // --- Client join ---
-    // The join whose server address is being looked up off the engine thread.
-    std::shared_ptr<PendingJoin> pending_join;
-    // Replaces the system's host-name lookup when set (tests).
-    std::function<std::vector<net::SocketAddress>(const std::string& name, std::uint16_t port)>
-        name_lookup;
-    ReceivedTexts received;
-    // The shared parsed shape of a path below the asset folder, for the
-    // treads' measure; the window sets the renderer's shape cache, and
-    // without one (a dedicated server) no tank gets tread states.
-    ShapeLookup shape_lookup;
-
-    // --- Client replication ---
-    // The client session's copy of the server's game; present while the
-    // host plays on a remote server.
-    std::optional<ClientReplication> client_replication;
 };
 
 // The random pick state for a clock reading in nanoseconds: its low 32 bits
@@ -365,7 +160,7 @@ void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImp
 
 // The session clock, which the session block keeps: one clock for the host
 // and its connections.
-net::NetTime host_session_time(const HostContext& host);
+net::NetTime host_session_time(const SessionPart& session);
 
 // Closes both network endpoints: the client leaves with "quit", every remote
 // client is told "Server shut down", each master gets its closing
@@ -377,9 +172,11 @@ void stop_server(HostContext& host);
 // "saves: write {}: {}" at level 2. A file listed in unreadable_user_files is
 // first kept as NAME.bad (a console line at level 1 says so); when that fails
 // nothing is written. Without a user data directory nothing is written.
-void write_user_file(HostContext& host, std::string_view name, std::string_view text);
+void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                     std::string_view text);
 // write_user_file that gives the failure to the caller instead of logging it.
-Status store_user_file(HostContext& host, std::string_view name, std::string_view text);
+Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                       std::string_view text);
 
 // The steps of a host tick that other components carry out. The host calls
 // them in the tick's order; nothing else reaches them through this table.

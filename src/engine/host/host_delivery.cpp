@@ -39,14 +39,15 @@ void send_one(SessionBlock& session, ClientId id, SessionMessage message) {
 
 }  // namespace
 
-std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission) {
+std::uint64_t mission_fingerprint(const DataPart& data, const HostMission& loaded_mission,
+                                  std::string_view mission) {
     assets::Fnv1a64 hash;
-    if (const auto bytes = assets::read_asset_file(host.assets, mission)) {
+    if (const auto bytes = assets::read_asset_file(data.assets, mission)) {
         hash.feed(*bytes);
     }
     std::vector<std::string> references;
-    if (host.mission.loaded) {
-        for (const auto& [number, record] : host.mission.loaded->objects) {
+    if (loaded_mission.loaded) {
+        for (const auto& [number, record] : loaded_mission.loaded->objects) {
             const bool prop = equals_ignore_ascii_case(record.class_name, "prop");
             if (!prop && !equals_ignore_ascii_case(record.class_name, "terrain")) {
                 continue;
@@ -63,7 +64,7 @@ std::uint64_t mission_fingerprint(const HostContext& host, std::string_view miss
     }
     std::sort(references.begin(), references.end());
     references.erase(std::unique(references.begin(), references.end()), references.end());
-    const std::filesystem::path root = host.assets.asset_root;
+    const std::filesystem::path root = data.assets.asset_root;
     const std::filesystem::path base = root / std::filesystem::path(mission).parent_path();
     for (const std::string& reference : references) {
         hash.feed(to_ascii_lower(reference));
@@ -107,35 +108,36 @@ void send_server_message_remote(SessionBlock& session, ClientId id,
     send_one(session, id, clone_server_message(message));
 }
 
-void deliver_to_client(HostContext& host, ClientId id, const gameplay::GameMessage& message) {
-    if (is_remote_client(host.session, id)) {
-        send_server_message_remote(host.session, id, message);
+void deliver_to_client(LocalLink& link, SessionPart& session, ClientId id,
+                       const gameplay::GameMessage& message) {
+    if (is_remote_client(session.block, id)) {
+        send_server_message_remote(session.block, id, message);
         return;
     }
-    if (host.link.server_end == id && host.link.client_end) {
-        queue_host_event(host.link,
-                         HostEvent{HostEvent::LocalMessage{message}, *host.link.client_end});
+    if (link.server_end == id && link.client_end) {
+        queue_host_event(link, HostEvent{HostEvent::LocalMessage{message}, *link.client_end});
     }
 }
 
 void send_load_phase1_to(HostContext& host, ClientId id, std::string_view mission_counter) {
-    if (is_remote_client(host.session, id)) {
+    if (is_remote_client(host.session.block, id)) {
         // The client checks its mods first, then the definitions by digest.
         session::GameMods mods;
-        for (net::ModEntry& mod : collect_gameplay_mods(host.assets.mods)) {
+        for (net::ModEntry& mod : collect_gameplay_mods(host.data.assets.mods)) {
             mods.mods.push_back({std::move(mod.name), std::move(mod.version), mod.fingerprint});
         }
         const gameplay::DefinitionFingerprint fingerprint =
-            gameplay::definition_fingerprint(host.defs);
+            gameplay::definition_fingerprint(host.data.defs);
         const SessionMessage messages[] = {
-            std::move(mods), session::LoadData{std::string(mission_counter), host.used_data_names,
-                                               fingerprint.digest, fingerprint.count}};
-        host_send_session_message(host.session, id, messages);
+            std::move(mods),
+            session::LoadData{std::string(mission_counter), host.data.used_data_names,
+                              fingerprint.digest, fingerprint.count}};
+        host_send_session_message(host.session.block, id, messages);
         return;
     }
     if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
         const auto count =
-            static_cast<std::uint32_t>(std::max<std::size_t>(host.defs.entries.size(), 1));
+            static_cast<std::uint32_t>(std::max<std::size_t>(host.data.defs.entries.size(), 1));
         for (std::uint32_t piece = 1; piece <= count; ++piece) {
             queue_connection(host.link, *other,
                              {ConnectionEvent::DefinitionProgress{piece, count}});
@@ -147,10 +149,11 @@ void send_load_phase1_to(HostContext& host, ClientId id, std::string_view missio
 
 void send_load_phase2_to(HostContext& host, ClientId id, std::string_view mission) {
     host.link.mission_sent.insert(id);
-    if (is_remote_client(host.session, id)) {
-        send_one(host.session, id,
-                 session::MissionInfo{std::string(mission), mission_fingerprint(host, mission)});
-        check_entered(host, id);
+    if (is_remote_client(host.session.block, id)) {
+        send_one(host.session.block, id,
+                 session::MissionInfo{std::string(mission),
+                                      mission_fingerprint(host.data, host.mission, mission)});
+        check_entered(host.link, host.session, id);
         return;
     }
     if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
@@ -161,32 +164,32 @@ void send_load_phase2_to(HostContext& host, ClientId id, std::string_view missio
         }
     }
     queue_host_event(host.link, HostEvent{HostEvent::PhaseThree{id}, id});
-    check_entered(host, id);
+    check_entered(host.link, host.session, id);
 }
 
-void check_entered(HostContext& host, ClientId id) {
-    if (!host.link.mission_sent.contains(id) || !host.link.control_objects.contains(id) ||
-        host.link.entered.contains(id)) {
+void check_entered(LocalLink& link, SessionPart& session, ClientId id) {
+    if (!link.mission_sent.contains(id) || !link.control_objects.contains(id) ||
+        link.entered.contains(id)) {
         return;
     }
-    if (is_remote_client(host.session, id)) {
-        host.link.entered.insert(id);
+    if (is_remote_client(session.block, id)) {
+        link.entered.insert(id);
         return;
     }
-    if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
-        host.link.entered.insert(id);
-        queue_connection(host.link, *other, {ConnectionEvent::Entered{}});
+    if (const std::optional<ClientId> other = other_local_end(link, id)) {
+        link.entered.insert(id);
+        queue_connection(link, *other, {ConnectionEvent::Entered{}});
     }
 }
 
-void reset_connection_load(HostContext& host, ClientId id) {
-    host.link.mission_sent.erase(id);
-    host.link.entered.erase(id);
-    auto found = host.session.clients.find(id);
-    if (found == host.session.clients.end()) {
+void reset_connection_load(LocalLink& link, SessionPart& session, ClientId id) {
+    link.mission_sent.erase(id);
+    link.entered.erase(id);
+    auto found = session.block.clients.find(id);
+    if (found == session.block.clients.end()) {
         return;
     }
-    send_one(host.session, id, session::LoadReset{});
+    send_one(session.block, id, session::LoadReset{});
     // The record starts afresh but keeps what ties it to its peer: without
     // the connection and the address nothing more could reach the client.
     SessionClient fresh;
@@ -198,8 +201,8 @@ void reset_connection_load(HostContext& host, ClientId id) {
 
 void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::uint16_t sound,
                            const std::optional<audio::Vec3>& position) {
-    if (!host.gameplay_data || sound >= host.gameplay_data->sounds.entries.size()) {
-        console_log(host.console, 1,
+    if (!host.data.gameplay_data || sound >= host.data.gameplay_data->sounds.entries.size()) {
+        console_log(host.console.log, 1,
                     "sound " + std::to_string(sound) + " is not in the sound table");
         return;
     }
@@ -207,12 +210,12 @@ void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::ui
         return;
     }
     const std::optional<std::string> profile =
-        host.audio->find_profile(host.gameplay_data->sounds.entries[sound].name);
+        host.audio->find_profile(host.data.gameplay_data->sounds.entries[sound].name);
     if (!profile) {
         return;
     }
-    const std::optional<ClientId> connection = connection_of_player(host.match, player);
-    if (connection && is_remote_client(host.session, *connection)) {
+    const std::optional<ClientId> connection = connection_of_player(host.rules.match, player);
+    if (connection && is_remote_client(host.session.block, *connection)) {
         session::Sound message{*profile, std::nullopt};
         if (position) {
             message.position_bits =
@@ -220,7 +223,7 @@ void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::ui
                                              std::bit_cast<std::uint32_t>((*position)[1]),
                                              std::bit_cast<std::uint32_t>((*position)[2])};
         }
-        send_one(host.session, *connection, std::move(message));
+        send_one(host.session.block, *connection, std::move(message));
         return;
     }
     host.audio->play_profile(*profile, position);

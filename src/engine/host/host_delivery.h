@@ -30,7 +30,8 @@ SessionMessage clone_server_message(const gameplay::GameMessage& message);
 // file's bytes, then, for each distinct prop shape and terrain file the
 // loaded mission names (sorted by bytes), its lower-cased text and the bytes
 // of the file it resolves to beside the mission.
-std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission);
+std::uint64_t mission_fingerprint(const DataPart& data, const HostMission& loaded_mission,
+                                  std::string_view mission);
 
 // Queues the message on a remote client's connection.
 void send_server_message_remote(SessionBlock& session, ClientId id,
@@ -38,7 +39,8 @@ void send_server_message_remote(SessionBlock& session, ClientId id,
 
 // A remote client gets the message over its connection, the local link's
 // server end through the queue (for the client end); anything else drops it.
-void deliver_to_client(HostContext& host, ClientId id, const gameplay::GameMessage& message);
+void deliver_to_client(LocalLink& link, SessionPart& session, ClientId id,
+                       const gameplay::GameMessage& message);
 
 // Phase 1 of a mission load: a remote client is sent the game data; the
 // local link's other end hears one progress event per definition record (at
@@ -52,11 +54,11 @@ void send_load_phase2_to(HostContext& host, ClientId id, std::string_view missio
 
 // A connection that was sent the mission and has a control object counts
 // as in the game once; the local link's other end is told so.
-void check_entered(HostContext& host, ClientId id);
+void check_entered(LocalLink& link, SessionPart& session, ClientId id);
 
 // Sends the connection back to the start of a mission load; a remote
 // client is told so and its session record starts afresh.
-void reset_connection_load(HostContext& host, ClientId id);
+void reset_connection_load(LocalLink& link, SessionPart& session, ClientId id);
 
 // Plays the sound of the game data's sound table at the index for the
 // player: sent to a remote player's client, played here for everyone else;

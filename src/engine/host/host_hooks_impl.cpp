@@ -74,19 +74,16 @@ struct SilentAudio final : audio::AudioBackend {
 
 }  // namespace
 
-audio::AudioBackend& audio_of(HostContext& host) {
+audio::AudioBackend& audio_of(const std::unique_ptr<audio::AudioBackend>& audio) {
     static SilentAudio silent;
-    return host.audio ? *host.audio : silent;
+    return audio ? *audio : silent;
 }
 
-GameDataHost data_host(HostContext& host, const std::filesystem::path& root) {
-    return GameDataHost{root,
-                        host.defs,
-                        host.power_up_weapons,
-                        host.gameplay_data,
-                        host.used_data_names,
-                        host.console,
-                        audio_of(host)};
+GameDataHost data_host(DataPart& data, ConsoleLog& log, audio::AudioBackend& audio,
+                       const std::filesystem::path& root) {
+    return GameDataHost{
+        root, data.defs, data.power_up_weapons, data.gameplay_data, data.used_data_names,
+        log,  audio};
 }
 
 namespace {
@@ -103,14 +100,14 @@ const std::string& entry_name(const Table& table, std::uint16_t index, std::stri
 
 const gameplay::GameplayData& data_of(const HostContext& host) {
     static const gameplay::GameplayData empty;
-    return host.gameplay_data ? *host.gameplay_data : empty;
+    return host.data.gameplay_data ? *host.data.gameplay_data : empty;
 }
 
 std::optional<game::EntityId> tank_handle(const HostContext& host, gameplay::ObjectId object) {
-    if (!host.game) {
+    if (!host.world.game) {
         return std::nullopt;
     }
-    return gameplay::object_tank_handle(host.game->registry, object);
+    return gameplay::object_tank_handle(host.world.game->registry, object);
 }
 
 }  // namespace
@@ -138,13 +135,12 @@ std::uint16_t parse_port_request(std::string_view text) {
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(value, 65535));
 }
 
-bool world_is_current(const HostContext& host) {
-    return host.game && host.mission.loaded &&
-           host.mission.loaded->generation == host.game->generation;
+bool world_is_current(const WorldPart& world, const HostMission& mission) {
+    return world.game && mission.loaded && mission.loaded->generation == world.game->generation;
 }
 
 PendingObject* HostRulesHooks::pending(gameplay::ObjectId object) {
-    for (PendingObject& p : host_.match.pending_objects) {
+    for (PendingObject& p : host_.rules.match.pending_objects) {
         if (p.id == object) {
             return &p;
         }
@@ -155,32 +151,32 @@ PendingObject* HostRulesHooks::pending(gameplay::ObjectId object) {
 // Settings, clock and console.
 
 std::string HostRulesHooks::get_setting(gameplay::SettingKey key) {
-    return shell::get_setting_string(host_.vars, gameplay::setting_key_text(key));
+    return shell::get_setting_string(host_.user.vars, gameplay::setting_key_text(key));
 }
 
 void HostRulesHooks::set_setting(gameplay::SettingKey key, std::string_view text) {
     shell::SettingValue value = key == gameplay::SettingKey::player_tank
                                     ? parse_tank_setting(text)
                                     : shell::SettingValue(shell::TextForm{std::string(text)});
-    shell::set_setting_value(host_.vars, gameplay::setting_key_text(key), std::move(value));
+    shell::set_setting_value(host_.user.vars, gameplay::setting_key_text(key), std::move(value));
 }
 
 std::vector<gameplay::BotSlot> HostRulesHooks::bot_slots() {
-    return read_bot_slots(host_.vars);
+    return read_bot_slots(host_.user.vars);
 }
 
 // The selected player's completed-missions count, 0 when it does not read.
 double HostRulesHooks::solo_player_record() {
     return platform::parse_number_lenient(player_stat_text(
-        host_.user_files.roster, shell::last_selection(host_.user_files.roster), "cmissions"));
+        host_.user.files.roster, shell::last_selection(host_.user.files.roster), "cmissions"));
 }
 
 void HostRulesHooks::record_solo_result(double points) {
-    host_record_solo_hiscore(host_, points);
+    host_record_solo_hiscore(host_.user, host_.console.log, points);
 }
 
 std::string HostRulesHooks::platform_name() {
-    return host_.platform_name;
+    return host_.frame.platform_name;
 }
 
 std::uint32_t HostRulesHooks::now_ms() {
@@ -196,10 +192,10 @@ void HostRulesHooks::cancel_event(std::uint32_t timer_id) {
 }
 
 void HostRulesHooks::console_print(std::string_view text) {
-    console_log(host_.console, 0, text);
+    console_log(host_.console.log, 0, text);
 }
 void HostRulesHooks::console_error(std::string_view text) {
-    console_log(host_.console, 2, text);
+    console_log(host_.console.log, 2, text);
 }
 
 // Messages, sounds and connections.
@@ -209,18 +205,18 @@ void HostRulesHooks::send_to_player(std::uint32_t target_kind, gameplay::PlayerI
     if (target_kind != gameplay::kTargetPlayer) {
         return;
     }
-    if (const auto connection = connection_of_player(host_.match, player)) {
-        deliver_to_client(host_, *connection, message);
+    if (const auto connection = connection_of_player(host_.rules.match, player)) {
+        deliver_to_client(host_.link, host_.session, *connection, message);
     }
 }
 
 void HostRulesHooks::deliver_message(std::uint32_t target_kind, gameplay::PlayerId player,
                                      const gameplay::HudCommand& command) {
     if (target_kind == gameplay::kTargetPlayer) {
-        const auto connection = connection_of_player(host_.match, player);
-        const bool own = host_.session.own_id && connection == host_.session.own_id;
-        if (connection && is_remote_client(host_.session, *connection) && !own) {
-            deliver_to_client(host_, *connection, gameplay::KRClient{command});
+        const auto connection = connection_of_player(host_.rules.match, player);
+        const bool own = host_.session.block.own_id && connection == host_.session.block.own_id;
+        if (connection && is_remote_client(host_.session.block, *connection) && !own) {
+            deliver_to_client(host_.link, host_.session, *connection, gameplay::KRClient{command});
             return;
         }
     }
@@ -245,12 +241,12 @@ void HostRulesHooks::play_sound_at(gameplay::PlayerId player, std::uint16_t soun
 }
 
 std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
-    const auto connection = connection_of_player(host_.match, player);
+    const auto connection = connection_of_player(host_.rules.match, player);
     if (!connection) {
         return "";
     }
-    if (const auto found = host_.session.clients.find(*connection);
-        found != host_.session.clients.end()) {
+    if (const auto found = host_.session.block.clients.find(*connection);
+        found != host_.session.block.clients.end()) {
         return peer_address_text(found->second.address);
     }
     // A bound connection without a network peer is the client in this
@@ -259,118 +255,119 @@ std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
 }
 
 void HostRulesHooks::send_load_phase1(gameplay::PlayerId player, std::string_view mission_counter) {
-    if (const auto connection = connection_of_player(host_.match, player)) {
+    if (const auto connection = connection_of_player(host_.rules.match, player)) {
         send_load_phase1_to(host_, *connection, mission_counter);
     }
 }
 
 Status HostRulesHooks::send_load_phase2(gameplay::PlayerId player, std::string_view mission_name,
                                         std::uint8_t, std::string_view) {
-    if (const auto connection = connection_of_player(host_.match, player)) {
+    if (const auto connection = connection_of_player(host_.rules.match, player)) {
         send_load_phase2_to(host_, *connection, mission_name);
     }
     return {};
 }
 
 void HostRulesHooks::reset_player_connection(gameplay::PlayerId player) {
-    if (const auto connection = connection_of_player(host_.match, player)) {
-        reset_connection_load(host_, *connection);
+    if (const auto connection = connection_of_player(host_.rules.match, player)) {
+        reset_connection_load(host_.link, host_.session, *connection);
     }
 }
 
 void HostRulesHooks::set_control_object(gameplay::PlayerId player, gameplay::ObjectId object) {
-    if (const auto connection = connection_of_player(host_.match, player)) {
+    if (const auto connection = connection_of_player(host_.rules.match, player)) {
         host_.link.control_objects[*connection] = object;
-        check_entered(host_, *connection);
+        check_entered(host_.link, host_.session, *connection);
     }
 }
 
 void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view reason) {
-    const auto connection = connection_of_player(host_.match, player);
+    const auto connection = connection_of_player(host_.rules.match, player);
     if (!connection) {
         return;
     }
-    if (is_remote_client(host_.session, *connection)) {
+    if (is_remote_client(host_.session.block, *connection)) {
         HostSession session(host_, *this);
-        if (handle_server_drop(host_.session, session, *connection, reason)) {
+        if (handle_server_drop(host_.session.block, session, *connection, reason)) {
             engine::unbind_connection_player(host_, *this, *connection);
         }
     } else {
         end_client_session(host_, *this, *connection);
     }
-    host_.match.connection_players.erase(*connection);
+    host_.rules.match.connection_players.erase(*connection);
 }
 
 void HostRulesHooks::ban_player(std::string_view ban_key, std::string_view address,
                                 std::string_view ban_time) {
     const std::int64_t seconds = ban_seconds_of(ban_time);
     const std::int64_t now = unix_time_seconds();
-    add_ban(host_.user_files, ban_key, address, now + seconds);
-    save_ban_list(host_, now);
+    add_ban(host_.user.files, ban_key, address, now + seconds);
+    save_ban_list(host_.user, host_.console.log, now);
 }
 
 void HostRulesHooks::allow_connections(bool on) {
     if (on) {
-        ensure_ban_time_defaults(host_.vars);
+        ensure_ban_time_defaults(host_.user.vars);
     }
     HostSession session(host_, *this);
-    open_server_port(host_.session, session, on);
+    open_server_port(host_.session.block, session, on);
 }
 
 void HostRulesHooks::list_on_master() {
-    host_.session.list_on_master = true;
+    host_.session.block.list_on_master = true;
 }
 void HostRulesHooks::unlist_from_master() {
-    host_.session.list_on_master = false;
+    host_.session.block.list_on_master = false;
 }
 
 void HostRulesHooks::set_port_request(std::string_view text) {
-    host_.session.requested_port = parse_port_request(text);
+    host_.session.block.requested_port = parse_port_request(text);
 }
 
 // Missions.
 
 bool HostRulesHooks::mission_exists(std::string_view path) {
-    return assets::asset_exists(host_.assets, path);
+    return assets::asset_exists(host_.data.assets, path);
 }
 
 std::vector<std::string> HostRulesHooks::list_missions(std::optional<std::uint8_t> world) {
     shell::CatalogNotices notices;
-    const auto& rows = shell::load_mission_catalog(host_.catalog, host_.assets, notices);
+    const auto& rows = shell::load_mission_catalog(host_.data.catalog, host_.data.assets, notices);
     for (const auto& [level, text] : notices) {
-        console_log(host_.console, level, text);
+        console_log(host_.console.log, level, text);
     }
     return shell::mission_paths_of_world(rows, world.has_value(), world.value_or(0));
 }
 
 std::string HostRulesHooks::load_mission(std::string_view path) {
-    const auto info = shell::read_mission_info(host_.assets, path);
+    const auto info = shell::read_mission_info(host_.data.assets, path);
     return info ? info->display_name : std::string();
 }
 
 void HostRulesHooks::request_mission_change() {
-    host_.match.mission_changed = true;
+    host_.rules.match.mission_changed = true;
 }
 
 bool HostRulesHooks::take_mission_change() {
-    if (!host_.match.mission_changed) {
+    if (!host_.rules.match.mission_changed) {
         return false;
     }
-    host_.match.mission_changed = false;
+    host_.rules.match.mission_changed = false;
     unload_host_mission(host_.mission);
-    host_.scene_rebuild_requested = true;
+    host_.frame.scene_rebuild_requested = true;
     return true;
 }
 
 bool HostRulesHooks::mission_change_pending() {
-    return host_.match.mission_changed;
+    return host_.rules.match.mission_changed;
 }
 
 void HostRulesHooks::set_mission(std::string_view path) {
-    GameDataHost data = data_host(host_, host_.assets.asset_root);
-    MissionLoadHost load{host_.assets, data, host_.mission};
+    GameDataHost data = data_host(host_.data, host_.console.log, audio_of(host_.audio),
+                                  host_.data.assets.asset_root);
+    MissionLoadHost load{host_.data.assets, data, host_.mission};
     (void)load_host_mission(load, path);
-    host_.scene_rebuild_requested = true;
+    host_.frame.scene_rebuild_requested = true;
 }
 
 bool HostRulesHooks::has_mission() {
@@ -379,7 +376,7 @@ bool HostRulesHooks::has_mission() {
 
 void HostRulesHooks::unload_mission() {
     unload_host_mission(host_.mission);
-    host_.scene_rebuild_requested = true;
+    host_.frame.scene_rebuild_requested = true;
 }
 
 std::string HostRulesHooks::mission_music_track() {
@@ -398,21 +395,23 @@ std::optional<std::vector<gameplay::GroupMember>> HostRulesHooks::mission_group_
 // Game data.
 
 void HostRulesHooks::reload_game_data() {
-    GameDataHost data = data_host(host_, host_.assets.asset_root);
+    GameDataHost data = data_host(host_.data, host_.console.log, audio_of(host_.audio),
+                                  host_.data.assets.asset_root);
     load_game_data(data);
 }
 
 void HostRulesHooks::reset_game_data() {
     // The mission's own records are those not marked permanent at boot.
-    assets::remove_transient_records(host_.defs);
+    assets::remove_transient_records(host_.data.defs);
     // The weapon list goes with the data files it came from: kept, it would
     // name projectiles the registry no longer holds, and the rebuild would
     // report each of them as not declared until the next load.
-    host_.power_up_weapons.clear();
-    GameDataHost data = data_host(host_, host_.assets.asset_root);
+    host_.data.power_up_weapons.clear();
+    GameDataHost data = data_host(host_.data, host_.console.log, audio_of(host_.audio),
+                                  host_.data.assets.asset_root);
     rebuild_gameplay_data(data);
-    host_.used_data_names.clear();
-    host_.match.scale_table.clear();
+    host_.data.used_data_names.clear();
+    host_.rules.match.scale_table.clear();
 }
 
 const gameplay::GameplayData& HostRulesHooks::game_data() {
@@ -420,7 +419,7 @@ const gameplay::GameplayData& HostRulesHooks::game_data() {
 }
 
 void HostRulesHooks::set_scale_table(const std::vector<gameplay::ScaleRow>& rows) {
-    host_.match.scale_table = rows;
+    host_.rules.match.scale_table = rows;
 }
 
 // World objects.
@@ -429,13 +428,14 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_tank(std::uint16_t tank_
                                                              std::uint32_t owner_kind,
                                                              std::uint32_t owner_id) {
     const std::string name = entry_name(data_of(host_).tanks, tank_def, "tank definition");
-    if (world_is_current(host_)) {
-        const auto id = add_tank_by_def(*host_.game, name, "", false, game::Vec3{0.0f, 0.0f, 0.0f},
-                                        game::kIdentityRotation, 0);
+    if (world_is_current(host_.world, host_.mission)) {
+        const auto id = add_tank_by_def(*host_.world.game, name, "", false,
+                                        game::Vec3{0.0f, 0.0f, 0.0f}, game::kIdentityRotation, 0);
         if (!id) {
             return std::nullopt;
         }
-        if (gameplay::ObjectEntry* entry = gameplay::object_entry(host_.game->registry, *id)) {
+        if (gameplay::ObjectEntry* entry =
+                gameplay::object_entry(host_.world.game->registry, *id)) {
             entry->name.clear();
             if (owner_kind == gameplay::kOwnerPlayer) {
                 entry->player = owner_id;
@@ -443,68 +443,69 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_tank(std::uint16_t tank_
         }
         return id;
     }
-    std::uint32_t id = host_.match.pending_counter;
-    if (host_.game) {
-        id = std::max(id, gameplay::next_object_id(host_.game->registry));
+    std::uint32_t id = host_.rules.match.pending_counter;
+    if (host_.world.game) {
+        id = std::max(id, gameplay::next_object_id(host_.world.game->registry));
     }
     id = std::max<std::uint32_t>(id, 1);
-    host_.match.pending_counter = id + 1;
+    host_.rules.match.pending_counter = id + 1;
     PendingObject object;
     object.definition = name;
     object.owner_kind = owner_kind;
     object.owner_id = owner_id;
     object.id = id;
-    host_.match.pending_objects.push_back(std::move(object));
+    host_.rules.match.pending_objects.push_back(std::move(object));
     return id;
 }
 
 std::optional<gameplay::ObjectId> HostRulesHooks::spawn_mission_item(std::uint16_t item) {
     const std::string name = entry_name(data_of(host_).flags, item, "item");
-    if (!world_is_current(host_)) {
+    if (!world_is_current(host_.world, host_.mission)) {
         return std::nullopt;
     }
     // No name and no placement: the rules place the item themselves.
-    return add_world_object(*host_.game, name, "", game::Vec3{}, false, 0);
+    return add_world_object(*host_.world.game, name, "", game::Vec3{}, false, 0);
 }
 
 std::optional<gameplay::ObjectId> HostRulesHooks::spawn_powerup(std::string_view name,
                                                                 std::uint16_t power_up) {
     const std::string def = entry_name(data_of(host_).power_ups, power_up, "power-up");
-    if (!world_is_current(host_)) {
+    if (!world_is_current(host_.world, host_.mission)) {
         return std::nullopt;
     }
     assets::FieldRecord record;
     record.class_name = "PowerUp";
     record.name = std::string(name);
     record.fields.push_back({"def", def});
-    return spawn_mission_object(*host_.game, record);
+    return spawn_mission_object(*host_.world.game, record);
 }
 
 void HostRulesHooks::remove_object(gameplay::ObjectId object) {
-    std::erase_if(host_.match.pending_objects,
+    std::erase_if(host_.rules.match.pending_objects,
                   [&](const PendingObject& p) { return p.id == object; });
-    if (host_.game) {
-        remove_world_object(*host_.game, object);
+    if (host_.world.game) {
+        remove_world_object(*host_.world.game, object);
     }
 }
 
 std::optional<gameplay::ObjectId> HostRulesHooks::find_object_by_name(std::string_view name) {
-    if (!world_is_current(host_)) {
+    if (!world_is_current(host_.world, host_.mission)) {
         return std::nullopt;
     }
-    return gameplay::object_id_by_name(host_.game->registry, name);
+    return gameplay::object_id_by_name(host_.world.game->registry, name);
 }
 
 bool HostRulesHooks::object_exists(gameplay::ObjectId object) {
     return pending(object) != nullptr ||
-           (host_.game && gameplay::object_entry(host_.game->registry, object) != nullptr);
+           (host_.world.game &&
+            gameplay::object_entry(host_.world.game->registry, object) != nullptr);
 }
 
 void HostRulesHooks::set_object_transform(gameplay::ObjectId object, std::string_view transform) {
     if (PendingObject* p = pending(object)) {
         game::split_transform_text(transform, p->position, p->rotation);
-    } else if (host_.game) {
-        engine::set_object_transform(*host_.game, object, transform);
+    } else if (host_.world.game) {
+        engine::set_object_transform(*host_.world.game, object, transform);
     }
 }
 
@@ -512,7 +513,7 @@ std::string HostRulesHooks::object_transform(gameplay::ObjectId object) {
     if (PendingObject* p = pending(object)) {
         return game::join_transform_text(p->position, p->rotation);
     }
-    return host_.game ? engine::object_transform(*host_.game, object) : std::string();
+    return host_.world.game ? engine::object_transform(*host_.world.game, object) : std::string();
 }
 
 void HostRulesHooks::set_object_secondary_def(gameplay::ObjectId object,
@@ -520,8 +521,8 @@ void HostRulesHooks::set_object_secondary_def(gameplay::ObjectId object,
     const std::string name = ai ? entry_name(data_of(host_).tank_ais, *ai, "AI") : std::string();
     if (PendingObject* p = pending(object)) {
         p->ai_definition = name;
-    } else if (host_.game) {
-        set_tank_ai(*host_.game, object, name);
+    } else if (host_.world.game) {
+        set_tank_ai(*host_.world.game, object, name);
     }
 }
 
@@ -535,8 +536,8 @@ void HostRulesHooks::set_tank_team(gameplay::ObjectId object, std::string_view c
     if (!handle || !team) {
         return;
     }
-    game::set_tank_team(host_.game->world, *handle, static_cast<std::int32_t>(*team));
-    if (gameplay::ObjectEntry* entry = gameplay::object_entry(host_.game->registry, object)) {
+    game::set_tank_team(host_.world.game->world, *handle, static_cast<std::int32_t>(*team));
+    if (gameplay::ObjectEntry* entry = gameplay::object_entry(host_.world.game->registry, object)) {
         entry->team = *team;
     }
 }
@@ -545,7 +546,7 @@ void HostRulesHooks::set_tank_name(gameplay::ObjectId object, std::string_view n
     if (PendingObject* p = pending(object)) {
         p->name = std::string(name);
     } else if (const auto handle = tank_handle(host_, object)) {
-        game::set_tank_name(host_.game->world, *handle, name);
+        game::set_tank_name(host_.world.game->world, *handle, name);
     }
 }
 
@@ -555,8 +556,8 @@ void HostRulesHooks::switch_object_def(gameplay::ObjectId object, std::uint16_t 
     if (!handle) {
         return;
     }
-    if (auto params = cached_projectile_params(*host_.game, name)) {
-        game::set_tank_weapon(host_.game->world, *handle, std::move(params));
+    if (auto params = cached_projectile_params(*host_.world.game, name)) {
+        game::set_tank_weapon(host_.world.game->world, *handle, std::move(params));
     }
 }
 
@@ -570,8 +571,8 @@ void set_object_def_for_rules(HostContext& host, PendingObject* pending, gamepla
         pending->definition = name;
         return;
     }
-    if (host.game) {
-        set_object_def(*host.game, object, name);
+    if (host.world.game) {
+        set_object_def(*host.world.game, object, name);
     }
 }
 
@@ -595,9 +596,9 @@ std::optional<std::uint16_t> def_index_of(HostContext& host, const PendingObject
     std::string name;
     if (p != nullptr) {
         name = p->definition;
-    } else if (host.game) {
+    } else if (host.world.game) {
         if (const gameplay::ObjectEntry* entry =
-                gameplay::object_entry(host.game->registry, object)) {
+                gameplay::object_entry(host.world.game->registry, object)) {
             name = entry->def_name;
         }
     }
@@ -618,22 +619,23 @@ std::optional<std::uint16_t> HostRulesHooks::object_def_index_c(gameplay::Object
 
 bool HostRulesHooks::tank_is_destroyed(gameplay::ObjectId tank) {
     const auto handle = tank_handle(host_, tank);
-    return handle && game::tank_is_destroyed(host_.game->world, *handle);
+    return handle && game::tank_is_destroyed(host_.world.game->world, *handle);
 }
 
 void HostRulesHooks::play_object_thread(gameplay::ObjectId object, std::uint32_t thread,
                                         float speed, bool flag) {
-    if (!host_.game) {
+    if (!host_.world.game) {
         return;
     }
-    if (const auto handle = gameplay::object_handle_kind2(host_.game->registry, object)) {
-        (void)game::play_object_thread(host_.game->world, *handle, thread, speed, flag);
+    if (const auto handle = gameplay::object_handle_kind2(host_.world.game->registry, object)) {
+        (void)game::play_object_thread(host_.world.game->world, *handle, thread, speed, flag);
     }
 }
 
 void HostRulesHooks::damage_tank_by_text(gameplay::ObjectId tank, float amount) {
     if (const auto handle = tank_handle(host_, tank)) {
-        game::apply_tank_damage_text(host_.game->world, *handle, platform::format_f64(amount));
+        game::apply_tank_damage_text(host_.world.game->world, *handle,
+                                     platform::format_f64(amount));
     }
 }
 
@@ -642,47 +644,47 @@ std::optional<gameplay::ObjectId> HostRulesHooks::carried_flag(gameplay::ObjectI
     if (!handle) {
         return std::nullopt;
     }
-    const auto flag = game::tank_carried_flag(host_.game->world, *handle);
+    const auto flag = game::tank_carried_flag(host_.world.game->world, *handle);
     if (!flag) {
         return std::nullopt;
     }
     const gameplay::ObjectEntry* entry =
-        gameplay::object_by_handle_kind1(host_.game->registry, *flag);
+        gameplay::object_by_handle_kind1(host_.world.game->registry, *flag);
     return entry ? std::optional<gameplay::ObjectId>(entry->id) : std::nullopt;
 }
 
 void HostRulesHooks::set_flag_owner(gameplay::ObjectId flag,
                                     std::optional<gameplay::ObjectId> owner) {
-    if (!host_.game) {
+    if (!host_.world.game) {
         return;
     }
-    const auto handle = gameplay::object_handle_kind1(host_.game->registry, flag);
+    const auto handle = gameplay::object_handle_kind1(host_.world.game->registry, flag);
     if (!handle) {
         return;
     }
     std::optional<game::EntityId> owner_handle;
     if (owner) {
         if (const gameplay::ObjectEntry* entry =
-                gameplay::object_entry(host_.game->registry, *owner)) {
+                gameplay::object_entry(host_.world.game->registry, *owner)) {
             owner_handle = entry->handle;
         }
     }
-    game::set_flag_owner(host_.game->world, *handle, owner_handle);
+    game::set_flag_owner(host_.world.game->world, *handle, owner_handle);
 }
 
 void HostRulesHooks::drop_carried_flag(gameplay::ObjectId flag) {
-    if (!host_.game) {
+    if (!host_.world.game) {
         return;
     }
-    if (const auto handle = gameplay::object_handle_kind1(host_.game->registry, flag)) {
-        game::drop_carried_flag(host_.game->world, *handle);
+    if (const auto handle = gameplay::object_handle_kind1(host_.world.game->registry, flag)) {
+        game::drop_carried_flag(host_.world.game->world, *handle);
     }
 }
 
 // Solo campaign and the rest.
 
 std::optional<gameplay::SoloStart> HostRulesHooks::start_solo_level(bool fresh_start) {
-    return begin_solo_level(host_, fresh_start);
+    return begin_solo_level(host_.solo, host_.data, host_.user, host_.console.log, fresh_start);
 }
 
 // From the cached list only: a level is asked for while one is played.
@@ -704,13 +706,13 @@ bool HostRulesHooks::is_release_build() {
 void HostRulesHooks::publish_match_lists(std::span<const gameplay::PlayerId> client_ids,
                                          std::span<const gameplay::PlayerId> bot_ids,
                                          std::span<const gameplay::TeamNamePair> teams) {
-    host_.match.match_lists = MatchLists{{client_ids.begin(), client_ids.end()},
-                                         {bot_ids.begin(), bot_ids.end()},
-                                         {teams.begin(), teams.end()}};
+    host_.rules.match.match_lists = MatchLists{{client_ids.begin(), client_ids.end()},
+                                               {bot_ids.begin(), bot_ids.end()},
+                                               {teams.begin(), teams.end()}};
 }
 
 void HostRulesHooks::set_player_text(gameplay::PlayerId player, std::string_view text) {
-    host_.match.player_texts[player] = std::string(text);
+    host_.rules.match.player_texts[player] = std::string(text);
 }
 
 }  // namespace kr::engine

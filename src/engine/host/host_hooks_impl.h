@@ -22,12 +22,13 @@ namespace kr::engine {
 std::uint16_t parse_port_request(std::string_view text);
 
 // Whether the world was built from the loaded mission.
-bool world_is_current(const HostContext& host);
+bool world_is_current(const WorldPart& world, const HostMission& mission);
 
 // The host's audio output, or one that plays nothing when it has none.
-audio::AudioBackend& audio_of(HostContext& host);
+audio::AudioBackend& audio_of(const std::unique_ptr<audio::AudioBackend>& audio);
 // The host's game data as the loaders borrow it, files read below `root`.
-GameDataHost data_host(HostContext& host, const std::filesystem::path& root);
+GameDataHost data_host(DataPart& data, ConsoleLog& log, audio::AudioBackend& audio,
+                       const std::filesystem::path& root);
 
 class HostRulesHooks final : public gameplay::HostHooks {
 public:

@@ -34,30 +34,30 @@ std::vector<std::string> enabled_mods(const shell::Vars& vars) {
     }
 }
 
-std::vector<assets::ModRecord> list_mods(const HostContext& host) {
-    if (!host.user_dir) {
+std::vector<assets::ModRecord> list_mods(const UserDataPart& user) {
+    if (!user.dir) {
         return {};
     }
-    return assets::load_mods(assets::mods_directories(*host.user_dir));
+    return assets::load_mods(assets::mods_directories(*user.dir));
 }
 
-void open_mods_folder(HostContext& host, const FolderOpener& open) {
-    if (!host.user_dir) {
+void open_mods_folder(const UserDataPart& user, ConsoleLog& log, const FolderOpener& open) {
+    if (!user.dir) {
         return;
     }
-    const fs::path folder = *host.user_dir / "mods";
+    const fs::path folder = *user.dir / "mods";
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
         const std::string why = ec ? ec.message() : std::string("not a folder");
-        console_log(host.console, 1, "mods: " + folder.string() + ": " + why);
+        console_log(log, 1, "mods: " + folder.string() + ": " + why);
         return;
     }
     if (auto shown = open(folder); !shown) {
-        console_log(host.console, 1, "mods: " + shown.error());
+        console_log(log, 1, "mods: " + shown.error());
         return;
     }
-    console_log(host.console, 0, "mods: opened " + folder.string());
+    console_log(log, 0, "mods: opened " + folder.string());
 }
 
 std::vector<net::ModEntry> collect_gameplay_mods(std::span<const assets::ModRecord> mods) {
@@ -85,10 +85,10 @@ void collect_gameplay_mods_into(std::span<const assets::ModRecord> mods,
     out.resize(n);
 }
 
-std::optional<std::string> check_server_mods(const HostContext& host,
+std::optional<std::string> check_server_mods(const UserDataPart& user, const DataPart& data,
                                              std::span<const net::ModEntry> server_mods) {
-    const std::vector<net::ModEntry> local = collect_gameplay_mods(host.assets.mods);
-    const std::vector<assets::ModRecord> installed = list_mods(host);
+    const std::vector<net::ModEntry> local = collect_gameplay_mods(data.assets.mods);
+    const std::vector<assets::ModRecord> installed = list_mods(user);
     std::vector<std::string> lines;
     for (const net::ModEntry& wanted : server_mods) {
         const auto same = [&](std::uint64_t fingerprint) {

@@ -24,7 +24,7 @@ std::vector<std::string> enabled_mods(const shell::Vars& vars);
 
 // The installed mods of the user's mods folders, read from disk on every
 // call; none without a user data directory.
-std::vector<assets::ModRecord> list_mods(const HostContext& host);
+std::vector<assets::ModRecord> list_mods(const UserDataPart& user);
 
 // Shows a folder in the system's file explorer; the error text on failure.
 using FolderOpener = std::function<Status(const std::filesystem::path&)>;
@@ -33,7 +33,7 @@ using FolderOpener = std::function<Status(const std::filesystem::path&)>;
 // shows it through `open`: "mods: opened {}" at level 0, a failure to create
 // it "mods: {folder}: {}" and a failure to show it "mods: {}", both at
 // level 1. Nothing without a user data directory.
-void open_mods_folder(HostContext& host, const FolderOpener& open);
+void open_mods_folder(const UserDataPart& user, ConsoleLog& log, const FolderOpener& open);
 
 // What a server announces of each mod that changes the game, in list order.
 std::vector<net::ModEntry> collect_gameplay_mods(std::span<const assets::ModRecord> mods);
@@ -44,7 +44,7 @@ void collect_gameplay_mods_into(std::span<const assets::ModRecord> mods,
 // None when this client's active gameplay mods are the server's (compared
 // by fingerprint); else the sentence that tells the player what to enable,
 // install, update or disable before joining.
-std::optional<std::string> check_server_mods(const HostContext& host,
+std::optional<std::string> check_server_mods(const UserDataPart& user, const DataPart& data,
                                              std::span<const net::ModEntry> server_mods);
 
 }  // namespace kr::engine

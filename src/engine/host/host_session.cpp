@@ -45,19 +45,19 @@ ConnectionEvent to_connection_event(const ServerConnectionEvent& event) {
 }
 
 std::string HostSession::setting(std::string_view key) {
-    return host_.session_settings.text(host_.vars, key);
+    return host_.session.settings.text(host_.user.vars, key);
 }
 
 void HostSession::log(std::uint8_t level, std::string_view text) {
-    console_log(host_.console, level, text);
+    console_log(host_.console.log, level, text);
 }
 
 void HostSession::load_ban_list() {
-    engine::load_ban_list(host_);
+    engine::load_ban_list(host_.user, host_.console.log);
 }
 
 const shell::BanList& HostSession::ban_list() {
-    return host_.user_files.bans;
+    return host_.user.files.bans;
 }
 
 std::string HostSession::rules_connect_check(ClientId, std::string_view address_text) {
@@ -115,7 +115,7 @@ bool HostSession::read_client_input(std::span<const std::uint8_t> bytes, ClientI
 }
 
 std::optional<std::uint32_t> HostSession::player_of(ClientId id) {
-    return player_connection(host_.match, id);
+    return player_connection(host_.rules.match, id);
 }
 
 std::optional<ClientId> HostSession::local_server_end() {
@@ -130,25 +130,25 @@ void HostSession::post_local_pings(const std::vector<session::PlayerPing>& pings
     for (const session::PlayerPing& ping : pings) {
         list.push_back({ping.player, ping.ms});
     }
-    gameplay::update_player_list(host_.client_play.player_list, list);
+    gameplay::update_player_list(host_.client.client_play.player_list, list);
 }
 void HostSession::post_local_rows(const std::vector<std::array<std::uint32_t, 4>>& rows) {
     post_local_player_rows(host_, rows);
 }
 
 bool HostSession::has_server_state() {
-    return host_.server_state.has_value();
+    return host_.rules.server_state.has_value();
 }
 
 bool HostSession::take_rows_changed() {
-    if (!host_.server_state) {
+    if (!host_.rules.server_state) {
         return false;
     }
-    return std::exchange(change_server_state(host_).stats_changed, false);
+    return std::exchange(change_server_state(host_.rules).stats_changed, false);
 }
 std::vector<std::array<std::uint32_t, 4>> HostSession::player_rows() {
-    return host_.server_state ? gameplay::kill_stats_rows(*host_.server_state)
-                              : std::vector<std::array<std::uint32_t, 4>>{};
+    return host_.rules.server_state ? gameplay::kill_stats_rows(*host_.rules.server_state)
+                                    : std::vector<std::array<std::uint32_t, 4>>{};
 }
 
 void HostSession::queue_connection_event(ClientId own, const ServerConnectionEvent& event) {
@@ -163,26 +163,34 @@ void HostSession::queue_from_server(ClientId own, SessionMessage message) {
     queue_host_event(host_.link, HostEvent{HostEvent::FromServer{own, std::move(message)}, own});
 }
 
-// The client's prediction is not part of this build: nothing is predicted.
+// A snapshot from the server goes to the client's replication: the other
+// objects' tracks and the acknowledged state the local tank's prediction
+// replays from.
 void HostSession::receive_snapshot(std::span<const std::uint8_t> datagram) {
-    if (host_.client_replication) {
-        client_receive_snapshot(*host_.client_replication, datagram);
+    if (host_.client.client_replication) {
+        client_receive_snapshot(*host_.client.client_replication, datagram);
     }
 }
 void HostSession::match_predicted_shot(std::uint32_t step, const game::NetObjectEvent& event) {
-    if (host_.client_replication) {
-        engine::match_predicted_shot(host_.console, *host_.client_replication, step, event);
+    if (host_.client.client_replication) {
+        engine::match_predicted_shot(host_.console.log, *host_.client.client_replication, step,
+                                     event);
     }
 }
 std::uint64_t HostSession::snapshots_decoded() {
-    return host_.client_replication ? host_.client_replication->snapshots_received : 0;
+    return host_.client.client_replication ? host_.client.client_replication->snapshots_received
+                                           : 0;
 }
-void HostSession::set_connection_lagging(ClientId, bool) {}
+// The mark the HUD's lag icon shows, kept with the rest of the client's
+// game so that leaving or loading a mission clears it with them.
+void HostSession::set_connection_lagging(ClientId, bool lagging) {
+    host_.client.client_play.lagging = lagging;
+}
 PredictionCounters HostSession::prediction_counters() {
-    if (!host_.client_replication) {
+    if (!host_.client.client_replication) {
         return {};
     }
-    const ClientReplication& replication = *host_.client_replication;
+    const ClientReplication& replication = *host_.client.client_replication;
     const PredictionStatistics& s = replication.prediction.statistics;
     PredictionCounters counters;
     counters.reconciles = s.reconciles_checked;
@@ -197,23 +205,23 @@ PredictionCounters HostSession::prediction_counters() {
     return counters;
 }
 void HostSession::discard_client_session_state() {
-    host_.client_replication.reset();
+    host_.client.client_replication.reset();
 }
 
 void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
     poll_pending_join(host);
-    refresh_server_info(host);
-    poll_server_browser(host);
-    session_poll(host.session, session);
+    refresh_server_info(host.user, host.data, host.session, host.rules);
+    poll_server_browser(host.client.browser, host.session.block);
+    session_poll(host.session.block, session);
 }
 
 bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
-    return host.session.clients.contains(id);
+    return host.session.block.clients.contains(id);
 }
 
 void HostParts::finish_loading_lighting(HostContext& host) {
-    engine::finish_loading_lighting(host);
+    engine::finish_loading_lighting(host.loading, host.timers);
 }
 void HostParts::finish_solo_game(HostContext& host) {
     engine::finish_solo_game(host);

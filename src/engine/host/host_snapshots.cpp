@@ -19,20 +19,21 @@ class HostSnapshots final : public SnapshotSource {
 public:
     explicit HostSnapshots(HostContext& host) : host_(host) {}
 
-    bool has_world() override { return host_.game.has_value(); }
+    bool has_world() override { return host_.world.game.has_value(); }
 
     std::uint32_t current_step() override {
-        return host_.game ? static_cast<std::uint32_t>(host_.game->world.clock_ms / game::kStepMs)
-                          : 0;
+        return host_.world.game
+                   ? static_cast<std::uint32_t>(host_.world.game->world.clock_ms / game::kStepMs)
+                   : 0;
     }
 
     SnapshotOutput build_snapshot(ClientId id, SessionClient& client, std::uint16_t next_sequence,
                                   const std::vector<std::uint16_t>& acked) override {
         SnapshotOutput output;
-        if (!host_.game) {
+        if (!host_.world.game) {
             return output;
         }
-        const Game& game = *host_.game;
+        const Game& game = *host_.world.game;
         PeerSnapshotState& peer = client.snapshots;
         // Ids start again in a new world: nothing told of the old one holds.
         if (peer.world != game.generation) {
@@ -47,7 +48,7 @@ public:
         const PeerInputCounts inputs{client.last_taken.value_or(0), client.missed_ticks,
                                      static_cast<std::uint32_t>(client.input.input_queue.size())};
         // The world does not change during the send pass.
-        StepSnapshotParts& parts = host_.session.snapshot_parts;
+        StepSnapshotParts& parts = host_.session.block.snapshot_parts;
         if (!refreshed_) {
             refresh_step_snapshot_parts(game.world, parts);
             refreshed_ = true;
@@ -56,26 +57,28 @@ public:
                                output.events_now);
         // Views: the step's events stay until the pass is over, the bytes
         // until the client's next snapshot.
-        output.events_stepped = host_.server_replication.pending_object_events;
+        output.events_stepped = host_.session.server_replication.pending_object_events;
         output.snapshot = peer.encoded.bytes;
         return output;
     }
 
     // Every client has had the step's events once the pass is over.
-    void clear_pending_events() override { host_.server_replication.pending_object_events.clear(); }
+    void clear_pending_events() override {
+        host_.session.server_replication.pending_object_events.clear();
+    }
 
     // The client pass talks to a remote server: every datagram's packet is
     // remembered for its acknowledgement.
     std::optional<std::vector<std::uint8_t>> client_input_datagram(
         std::uint16_t next_sequence) override {
-        if (!host_.client_replication) {
+        if (!host_.client.client_replication) {
             return std::nullopt;
         }
-        return encode_client_input(*host_.client_replication, true, next_sequence);
+        return encode_client_input(*host_.client.client_replication, true, next_sequence);
     }
     void input_packets_acked(const std::vector<std::uint16_t>& sequences) override {
-        if (host_.client_replication) {
-            acknowledge_input_packets(host_.client_replication->inputs, sequences);
+        if (host_.client.client_replication) {
+            acknowledge_input_packets(host_.client.client_replication->inputs, sequences);
         }
     }
 
@@ -89,7 +92,7 @@ private:
 
 void send_host_snapshots(HostContext& host) {
     HostSnapshots source(host);
-    session_send(host.session, source);
+    session_send(host.session.block, source);
 }
 
 }  // namespace kr::engine

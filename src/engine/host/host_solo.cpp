@@ -43,15 +43,15 @@ std::uint32_t stored_count(std::int32_t value) {
 }
 
 // The record of the player at the local link's server end, when bound.
-gameplay::MatchPlayer* local_record(HostContext& host) {
-    if (!host.link.server_end) {
+gameplay::MatchPlayer* local_record(const LocalLink& link, RulesPart& rules) {
+    if (!link.server_end) {
         return nullptr;
     }
-    const auto player = player_connection(host.match, *host.link.server_end);
+    const auto player = player_connection(rules.match, *link.server_end);
     if (!player) {
         return nullptr;
     }
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(rules);
     const auto found = state.players.find(*player);
     return found != state.players.end() ? &found->second : nullptr;
 }
@@ -83,21 +83,22 @@ void give_back_figures(gameplay::MatchPlayer& record, const shell::SoloRun& run)
 
 }  // namespace
 
-const std::vector<shell::CampaignLevel>* solo_levels(HostContext& host) {
-    if (!host.solo.levels) {
+const std::vector<shell::CampaignLevel>* solo_levels(SoloState& solo, const DataPart& data,
+                                                     ConsoleLog& log) {
+    if (!solo.levels) {
         std::vector<shell::CampaignLevel> levels =
-            shell::load_campaign_levels(host.assets.asset_root);
+            shell::load_campaign_levels(data.assets.asset_root);
         if (levels.empty()) {
-            console_log(host.console, 1, "shell: no solo levels");
+            console_log(log, 1, "shell: no solo levels");
             return nullptr;
         }
-        host.solo.levels = std::move(levels);
+        solo.levels = std::move(levels);
     }
-    return &*host.solo.levels;
+    return &*solo.levels;
 }
 
-bool select_solo_level(HostContext& host, std::uint32_t n) {
-    const std::vector<shell::CampaignLevel>* levels = solo_levels(host);
+bool select_solo_level(SoloState& solo, const DataPart& data, ConsoleLog& log, std::uint32_t n) {
+    const std::vector<shell::CampaignLevel>* levels = solo_levels(solo, data, log);
     if (levels == nullptr) {
         return false;
     }
@@ -105,41 +106,42 @@ bool select_solo_level(HostContext& host, std::uint32_t n) {
     if (!cursor) {
         return false;
     }
-    host.solo.run = std::move(cursor);
-    host.solo.level_summary.reset();
-    host.solo.hiscore_found = false;
-    host.solo.hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
-    host.solo.game_over_shown = false;
+    solo.run = std::move(cursor);
+    solo.level_summary.reset();
+    solo.hiscore_found = false;
+    solo.hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
+    solo.game_over_shown = false;
     return true;
 }
 
-std::optional<gameplay::SoloStart> begin_solo_level(HostContext& host, bool restart) {
+std::optional<gameplay::SoloStart> begin_solo_level(SoloState& solo, const DataPart& data,
+                                                    UserDataPart& user, ConsoleLog& log,
+                                                    bool restart) {
     // A cursor just placed has taken no step toward its level yet.
-    if (restart &&
-        (!host.solo.run || host.solo.run->level_number + 1 > host.solo.run->start_level)) {
-        if (!select_solo_level(host, 1)) {
+    if (restart && (!solo.run || solo.run->level_number + 1 > solo.run->start_level)) {
+        if (!select_solo_level(solo, data, log, 1)) {
             return std::nullopt;
         }
     }
-    if (!host.solo.run) {
+    if (!solo.run) {
         return std::nullopt;
     }
-    shell::SoloRun& run = *host.solo.run;
+    shell::SoloRun& run = *solo.run;
     const shell::CampaignLevel* level = shell::next_campaign_level(run);
     std::size_t attempts = run.levels.size();
     while (level != nullptr) {
         const std::string path = assets::mission_asset_path(level->mission);
-        if (assets::asset_exists(host.assets, path)) {
-            const std::string name = shell::get_setting_string(host.vars, "player.name");
-            host_mark_level_reached(host, name, run.level_number);
+        if (assets::asset_exists(data.assets, path)) {
+            const std::string name = shell::get_setting_string(user.vars, "player.name");
+            host_mark_level_reached(user, log, name, run.level_number);
             return gameplay::SoloStart{path, read_solo_level_rules(*level), run.position,
                                        run.level_number};
         }
-        console_log(host.console, 1,
+        console_log(log, 1,
                     "solo: " + path + " is not in the game data; level " +
                         std::to_string(run.level_number) + " skipped");
         if (attempts == 0) {
-            console_log(host.console, 1, "solo: no level of the campaign is in the game data");
+            console_log(log, 1, "solo: no level of the campaign is in the game data");
             return std::nullopt;
         }
         --attempts;
@@ -178,12 +180,12 @@ gameplay::SoloLevelRules read_solo_level_rules(const shell::CampaignLevel& level
     return r;
 }
 
-SoloTally solo_tally(const HostContext& host) {
-    const gameplay::ServerState& state = read_server_state(host);
+SoloTally solo_tally(const LocalLink& link, const RulesPart& rules) {
+    const gameplay::ServerState& state = read_server_state(rules);
     SoloTally tally;
     tally.position = state.campaign_level.value_or(0);
     tally.level_number = state.campaign_counter.value_or(0);
-    const std::optional<gameplay::MatchPlayer> player = local_match_player(host);
+    const std::optional<gameplay::MatchPlayer> player = local_match_player(link, rules);
     if (!player) {
         return tally;
     }
@@ -214,30 +216,30 @@ void apply_solo_level_scales(HostContext& host, gameplay::HostHooks& hooks) {
     });
 }
 
-void show_local_lives(HostContext& host) {
+void show_local_lives(ClientPart& client, const LocalLink& link, const RulesPart& rules) {
     std::string text = "3";
-    if (const std::optional<gameplay::MatchPlayer> player = local_match_player(host)) {
+    if (const std::optional<gameplay::MatchPlayer> player = local_match_player(link, rules)) {
         text = player->lives ? std::to_string(*player->lives) : std::string();
     }
-    gameplay::set_lives(host.client_play.hud, text);
+    gameplay::set_lives(client.client_play.hud, text);
 }
 
-void clear_pending_level(HostContext& host) {
-    if (!host.solo.run) {
+void clear_pending_level(SoloState& solo, const LocalLink& link, RulesPart& rules) {
+    if (!solo.run) {
         return;
     }
-    host.solo.run->kills = {};
-    host.solo.level_summary.reset();
-    if (gameplay::MatchPlayer* record = local_record(host)) {
+    solo.run->kills = {};
+    solo.level_summary.reset();
+    if (gameplay::MatchPlayer* record = local_record(link, rules)) {
         record->class_kills[kBossKills] = 0;
         record->deaths = 0;
     }
 }
 
 void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
-    clear_pending_level(host);
-    show_local_lives(host);
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    clear_pending_level(host.solo, host.link, host.rules);
+    show_local_lives(host.client, host.link, host.rules);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     prepare_to_load(host);
     (void)lend_server_state(host, hooks, [](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::load_next_mission(state, h);
@@ -245,26 +247,27 @@ void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
 }
 
 void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
-    if (!host.legacy_front_end) {
+    if (!host.legacy.front_end) {
         return;
     }
     const LocalLink& link = host.link;
     const bool own_server = link.client_end && link.server_end &&
                             session_is_live(host.link, *link.server_end, RemoteSessionCheck{});
-    if (host.solo.run && own_server && gameplay::flag_set(read_server_state(host).solo_campaign)) {
+    if (host.solo.run && own_server &&
+        gameplay::flag_set(read_server_state(host.rules).solo_campaign)) {
         shell::SoloRun run = *std::exchange(host.solo.run, std::nullopt);
-        take_tally(run, solo_tally(host));
+        take_tally(run, solo_tally(host.link, host.rules));
         if (run.lives > 0) {
             std::optional<shell::LevelTally> summary = shell::campaign_level_summary(run);
-            if (gameplay::MatchPlayer* record = local_record(host)) {
+            if (gameplay::MatchPlayer* record = local_record(host.link, host.rules)) {
                 give_back_figures(*record, run);
             }
             host.solo.level_summary = std::move(summary);
             host.solo.run = std::move(run);
-            show_local_lives(host);
+            show_local_lives(host.client, host.link, host.rules);
         } else {
             host.solo.level_summary.reset();
-            host.return_screen = static_cast<std::uint8_t>(LegacyGui::soloPlayGui);
+            host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::soloPlayGui);
             leave_game(host, hooks);
         }
     }
@@ -274,12 +277,13 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
 void finish_solo_game(HostContext& host) {
     // Every spawn request of a player out of lives announces the game's end
     // again: the result is recorded for the first one only.
-    if (!host.legacy_front_end || host.solo.game_over_shown) {
+    if (!host.legacy.front_end || host.solo.game_over_shown) {
         return;
     }
-    const std::string name = shell::get_setting_string(host.vars, "player.name");
+    const std::string name = shell::get_setting_string(host.user.vars, "player.name");
     if (!host.solo.run) {
-        const std::vector<shell::CampaignLevel>* levels = solo_levels(host);
+        const std::vector<shell::CampaignLevel>* levels =
+            solo_levels(host.solo, host.data, host.console.log);
         if (levels == nullptr) {
             return;
         }
@@ -288,8 +292,9 @@ void finish_solo_game(HostContext& host) {
             return;
         }
     }
-    take_tally(*host.solo.run, solo_tally(host));
-    const auto [found, rank] = host_record_solo_game_end(host, name);
+    take_tally(*host.solo.run, solo_tally(host.link, host.rules));
+    const auto [found, rank] =
+        host_record_solo_game_end(host.solo, host.user, host.console.log, name);
     host.solo.hiscore_found = found;
     host.solo.hiscore_rank = rank;
     host.solo.game_over_shown = true;
@@ -301,36 +306,36 @@ void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
     host.solo.run.reset();
     host.solo.level_summary.reset();
     host.time_scale = shell::SettingValue(shell::IntForm{1});
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     leave_game(host, hooks);
 }
 
 void start_solo(HostContext& host, gameplay::HostHooks& hooks) {
-    change_server_state(host).solo_campaign = false;
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    change_server_state(host.rules).solo_campaign = false;
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     prepare_to_load(host);
     connect_with_args(host, hooks, rules_start_solo_level(host, hooks));
 }
 
 void start_tutorial(HostContext& host, gameplay::HostHooks& hooks) {
-    change_server_state(host).solo_campaign = false;
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
+    change_server_state(host.rules).solo_campaign = false;
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
     prepare_to_load(host);
     connect_with_args(host, hooks, rules_start_target_practice(host, hooks));
 }
 
 void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.solo_campaign = false;
     state.target_practice = false;
     const bool scrum = state.scrum;
     const bool teams = state.teams;
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
     prepare_to_load(host);
     start_hosted_game(host, hooks, mission, scrum, teams);
     // As after every start: the player-AI toggle of an earlier game does not
     // carry into this one.
-    change_server_state(host).local_ai_driving = false;
+    change_server_state(host.rules).local_ai_driving = false;
 }
 
 }  // namespace kr::engine

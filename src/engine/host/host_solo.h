@@ -21,18 +21,21 @@ namespace kr::engine {
 
 // The campaign's levels of data/campaign.ron, read the first time and kept;
 // none (with "shell: no solo levels" at level 1) when there are none.
-const std::vector<shell::CampaignLevel>* solo_levels(HostContext& host);
+const std::vector<shell::CampaignLevel>* solo_levels(SoloState& solo, const DataPart& data,
+                                                     ConsoleLog& log);
 
 // Places a new cursor so that its next level is level n (below 2: level 1),
 // dropping the level summary and the last game's game-over figures; false,
 // everything kept, when there are no levels or no level n.
-bool select_solo_level(HostContext& host, std::uint32_t n);
+bool select_solo_level(SoloState& solo, const DataPart& data, ConsoleLog& log, std::uint32_t n);
 
 // Starts the cursor's next level whose mission the game data has; with
 // `restart` the campaign goes back to level 1 first unless the cursor was
 // just placed and not used yet. Marks the level as reached for the player
 // (progress.ron written when that changed). None when no level is left.
-std::optional<gameplay::SoloStart> begin_solo_level(HostContext& host, bool restart);
+std::optional<gameplay::SoloStart> begin_solo_level(SoloState& solo, const DataPart& data,
+                                                    UserDataPart& user, ConsoleLog& log,
+                                                    bool restart);
 
 // The rules record of a campaign level: each number its field read back
 // leniently (0 when missing); an unknown level type is a battle.
@@ -57,7 +60,7 @@ struct SoloTally {
     std::uint32_t level_number = 0;
     bool operator==(const SoloTally&) const = default;
 };
-SoloTally solo_tally(const HostContext& host);
+SoloTally solo_tally(const LocalLink& link, const RulesPart& rules);
 
 // The scales of the cursor's current level (its own copy, jumps applied)
 // pushed to the rules again; nothing without a current level or while the
@@ -66,12 +69,12 @@ void apply_solo_level_scales(HostContext& host, gameplay::HostHooks& hooks);
 
 // The HUD's lives: the local player's lives in decimal, empty when its record
 // has none, "3" without a local player.
-void show_local_lives(HostContext& host);
+void show_local_lives(ClientPart& client, const LocalLink& link, const RulesPart& rules);
 
 // Before the next level: the cursor's kills still to tally are forgotten,
 // the level summary dropped, and the local player's boss kills and deaths
 // start again from 0. Nothing without a cursor.
-void clear_pending_level(HostContext& host);
+void clear_pending_level(SoloState& solo, const LocalLink& link, RulesPart& rules);
 
 // The solo screen's "Next level": the pending level cleared, the lives shown,
 // the tank selection as the screen to return to, and the rules load the next

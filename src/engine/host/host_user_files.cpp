@@ -44,69 +44,72 @@ void note_unreadable(UserFileState& files, const shell::UserFileReport& report) 
     }
 }
 
-void log_report(HostContext& host, const shell::UserFileReport& report) {
-    log_user_file_notes(host.console, report.imported, report.problems);
-    note_unreadable(host.user_files, report);
+void log_report(UserDataPart& user, ConsoleLog& log, const shell::UserFileReport& report) {
+    log_user_file_notes(log, report.imported, report.problems);
+    note_unreadable(user.files, report);
 }
 
 // A text that could not be made is reported like a failed write: the file
 // on disk is left as it was.
-void write_rendered(HostContext& host, std::string_view name, const Result<std::string>& text) {
+void write_rendered(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                    const Result<std::string>& text) {
     if (!text) {
-        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + text.error());
+        console_log(log, 2, "saves: write " + std::string(name) + ": " + text.error());
         return;
     }
-    write_user_file(host, name, *text);
+    write_user_file(user, log, name, *text);
 }
 
 // Settings from a file take the limits typed ones keep, each text cut with a
 // warning that names its source.
-void merge_outside_settings(HostContext& host, shell::Vars entries, std::string_view source) {
+void merge_outside_settings(UserDataPart& user, ConsoleLog& log, shell::Vars entries,
+                            std::string_view source) {
     for (const std::string& line : shell::cut_long_setting_texts(entries)) {
-        console_log(host.console, 1, std::string(source) + ": " + line);
+        console_log(log, 1, std::string(source) + ": " + line);
     }
-    shell::merge_settings(host.vars, entries);
+    shell::merge_settings(user.vars, entries);
 }
 
 }  // namespace
 
-void host_load_settings(HostContext& host) {
-    if (!host.user_dir) {
+void host_load_settings(UserDataPart& user, ConsoleLog& log) {
+    if (!user.dir) {
         return;
     }
-    shell::UserDir files(*host.user_dir);
+    shell::UserDir files(*user.dir);
     shell::UserFileReport report;
     const std::optional<shell::Settings> settings = shell::load_settings(files, report);
-    log_report(host, report);
+    log_report(user, log, report);
     if (settings) {
-        merge_outside_settings(host, shell::settings_to_vars(*settings), shell::kSettingsFileName);
+        merge_outside_settings(user, log, shell::settings_to_vars(*settings),
+                               shell::kSettingsFileName);
     }
 }
 
-void host_load_user_files(HostContext& host) {
-    if (!host.user_dir) {
+void host_load_user_files(UserDataPart& user, ConsoleLog& log) {
+    if (!user.dir) {
         return;
     }
-    shell::UserDir files(*host.user_dir);
+    shell::UserDir files(*user.dir);
     shell::UserFileReport report;
     auto [roster, progress] = shell::load_players_and_progress(files, report);
     std::vector<shell::HiScore> hiscores = shell::load_hiscores(files, report);
-    log_report(host, report);
-    host.user_files.roster = std::move(roster);
-    host.user_files.progress = std::move(progress);
-    host.user_files.hiscores = std::move(hiscores);
+    log_report(user, log, report);
+    user.files.roster = std::move(roster);
+    user.files.progress = std::move(progress);
+    user.files.hiscores = std::move(hiscores);
 }
 
-void load_ban_list(HostContext& host) {
-    if (host.user_files.ban_list_loaded) {
+void load_ban_list(UserDataPart& user, ConsoleLog& log) {
+    if (user.files.ban_list_loaded) {
         return;
     }
-    host.user_files.ban_list_loaded = true;
-    if (!host.user_dir) {
+    user.files.ban_list_loaded = true;
+    if (!user.dir) {
         return;
     }
     const std::string name(shell::kBanListFileName);
-    const fs::path path = *host.user_dir / name;
+    const fs::path path = *user.dir / name;
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
         return;
@@ -115,10 +118,10 @@ void load_ban_list(HostContext& host) {
     const auto keep_aside_on_write = [&] {
         shell::UserFileReport report;
         report.unreadable.push_back(name);
-        note_unreadable(host.user_files, report);
+        note_unreadable(user.files, report);
     };
     const auto unreadable = [&](const std::string& why) {
-        console_log(host.console, 1, "ban list " + name + ": " + why);
+        console_log(log, 1, "ban list " + name + ": " + why);
         keep_aside_on_write();
     };
     auto bytes = platform::read_whole_file(path);
@@ -135,7 +138,7 @@ void load_ban_list(HostContext& host) {
     // goes aside before the list replaces it, so that the refused entry can
     // be mended by hand.
     for (const shell::RefusedBan& refused : read->refused) {
-        console_log(host.console, 1,
+        console_log(log, 1,
                     "ban list " + name + ": the ban at line " + std::to_string(refused.line) +
                         " is left out: " + refused.error);
     }
@@ -147,8 +150,8 @@ void load_ban_list(HostContext& host) {
     // word on its guid and address and replaces the file's.
     shell::BanList merged;
     shell::add_bans(merged, read->list.bans);
-    shell::add_bans(merged, host.user_files.bans.bans);
-    host.user_files.bans = std::move(merged);
+    shell::add_bans(merged, user.files.bans.bans);
+    user.files.bans = std::move(merged);
 }
 
 std::int64_t ban_seconds_of(std::string_view text) {
@@ -171,108 +174,110 @@ void ensure_ban_time_defaults(shell::Vars& vars) {
     }
 }
 
-void save_settings(HostContext& host) {
+void save_settings(UserDataPart& user, ConsoleLog& log) {
     write_rendered(
-        host, shell::kSettingsFileName,
-        shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader));
+        user, log, shell::kSettingsFileName,
+        shell::render_settings_file(shell::vars_to_settings(user.vars), shell::kSettingsHeader));
 }
 
-Status store_settings(HostContext& host) {
+Status store_settings(UserDataPart& user, ConsoleLog& log) {
     KR_TRY(text,
-           shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader));
-    return store_user_file(host, shell::kSettingsFileName, *text);
+           shell::render_settings_file(shell::vars_to_settings(user.vars), shell::kSettingsHeader));
+    return store_user_file(user, log, shell::kSettingsFileName, *text);
 }
 
 namespace {
 
 // banlist.ron's text, or the writer's error, stored under `name`.
-Status store_ban_list(HostContext& host, std::string_view name, std::int64_t now) {
-    load_ban_list(host);
-    KR_TRY(text, shell::ban_list_text(host.user_files.bans, now));
-    return store_user_file(host, name, *text);
+Status store_ban_list(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                      std::int64_t now) {
+    load_ban_list(user, log);
+    KR_TRY(text, shell::ban_list_text(user.files.bans, now));
+    return store_user_file(user, log, name, *text);
 }
 
 }  // namespace
 
-void save_ban_list(HostContext& host, std::int64_t now) {
+void save_ban_list(UserDataPart& user, ConsoleLog& log, std::int64_t now) {
     const std::string name(shell::kBanListFileName);
-    if (auto stored = store_ban_list(host, name, now); !stored) {
-        console_log(host.console, 1, "ban list " + name + ": " + stored.error());
+    if (auto stored = store_ban_list(user, log, name, now); !stored) {
+        console_log(log, 1, "ban list " + name + ": " + stored.error());
     }
 }
 
-void write_ban_list(HostContext& host, std::string_view name, std::int64_t now) {
+void write_ban_list(UserDataPart& user, ConsoleLog& log, std::string_view name, std::int64_t now) {
     // Only a plain file name: the list never goes outside the user data
     // directory, whatever the name says.
     const fs::path file{std::string(name)};
     Status stored = kr::err(std::string("not a plain file name"));
     if (!name.empty() && file == file.filename() && name != "." && name != "..") {
-        stored = store_ban_list(host, name, now);
+        stored = store_ban_list(user, log, name, now);
     }
     if (!stored) {
-        console_log(host.console, 1,
-                    "BanList::export " + std::string(name) + ": " + stored.error());
+        console_log(log, 1, "BanList::export " + std::string(name) + ": " + stored.error());
     }
 }
 
-void host_save_players(HostContext& host) {
-    write_rendered(host, shell::kPlayersFileName, shell::render_players(host.user_files.roster));
+void host_save_players(UserDataPart& user, ConsoleLog& log) {
+    write_rendered(user, log, shell::kPlayersFileName, shell::render_players(user.files.roster));
 }
 
-void host_save_hiscores(HostContext& host) {
-    write_rendered(host, shell::kHiScoresFileName,
-                   shell::render_hiscores(host.user_files.hiscores));
+void host_save_hiscores(UserDataPart& user, ConsoleLog& log) {
+    write_rendered(user, log, shell::kHiScoresFileName,
+                   shell::render_hiscores(user.files.hiscores));
 }
 
-void host_save_progress(HostContext& host) {
-    write_rendered(host, shell::kProgressFileName,
-                   shell::render_progress(host.user_files.progress));
+void host_save_progress(UserDataPart& user, ConsoleLog& log) {
+    write_rendered(user, log, shell::kProgressFileName,
+                   shell::render_progress(user.files.progress));
 }
 
-bool host_record_solo_hiscore(HostContext& host, double score) {
-    const bool changed = shell::record_solo_hiscore(host.user_files.roster, score);
+bool host_record_solo_hiscore(UserDataPart& user, ConsoleLog& log, double score) {
+    const bool changed = shell::record_solo_hiscore(user.files.roster, score);
     if (changed) {
-        host_save_players(host);
+        host_save_players(user, log);
     }
     return changed;
 }
 
-void host_record_game_stats(HostContext& host, double kills, double deaths) {
-    shell::record_game_stats(host.user_files.roster, kills, deaths);
-    host_save_players(host);
+void host_record_game_stats(UserDataPart& user, ConsoleLog& log, double kills, double deaths) {
+    shell::record_game_stats(user.files.roster, kills, deaths);
+    host_save_players(user, log);
 }
 
-bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint32_t level) {
-    const bool changed = shell::mark_level_reached(host.user_files.progress, name, level);
+bool host_mark_level_reached(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                             std::uint32_t level) {
+    const bool changed = shell::mark_level_reached(user.files.progress, name, level);
     if (changed) {
-        host_save_progress(host);
+        host_save_progress(user, log);
     }
     return changed;
 }
 
-std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::string_view name) {
-    if (!host.solo.run) {
+std::pair<bool, unsigned> host_record_solo_game_end(SoloState& solo, UserDataPart& user,
+                                                    ConsoleLog& log, std::string_view name) {
+    if (!solo.run) {
         return {false, static_cast<unsigned>(shell::kHiScoreTableSize)};
     }
-    shell::SoloRun& run = *host.solo.run;
+    shell::SoloRun& run = *solo.run;
     const auto [entered, rank] =
-        shell::record_solo_result(run, host.user_files.roster, host.user_files.hiscores, name);
+        shell::record_solo_result(run, user.files.roster, user.files.hiscores, name);
     std::optional<shell::HiScore> new_row;
     if (entered) {
-        if (const auto table = shell::valid_hiscore_table(host.user_files.hiscores);
+        if (const auto table = shell::valid_hiscore_table(user.files.hiscores);
             table && rank < table->size()) {
             new_row = (*table)[rank];
         }
     }
-    shell::record_level_start(host.user_files.progress, new_row, run.start_level,
-                              host.user_files.hiscores);
-    host_save_players(host);
-    host_save_hiscores(host);
-    host_save_progress(host);
+    shell::record_level_start(user.files.progress, new_row, run.start_level, user.files.hiscores);
+    host_save_players(user, log);
+    host_save_hiscores(user, log);
+    host_save_progress(user, log);
     return {entered, rank};
 }
 
-void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::string_view path) {
+void load_prefs_file(UserDataPart& user, ConsoleLog& log, const assets::AssetIndex& assets,
+                     std::string_view path) {
     std::optional<std::string> bytes = assets::read_asset_file(assets, path);
     if (!bytes) {
         auto on_disk = platform::read_whole_file(fs::path(std::string(path)));
@@ -281,27 +286,28 @@ void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::s
         }
     }
     if (!bytes) {
-        console_log(host.console, 2, "Missing file: " + std::string(path));
+        console_log(log, 2, "Missing file: " + std::string(path));
         return;
     }
     const std::string text = assets::latin1_to_string(*bytes);
     const auto settings = shell::load_settings_file(text);
     merge_outside_settings(
-        host, settings ? shell::settings_to_vars(*settings) : shell::parse_legacy_script_vars(text),
+        user, log,
+        settings ? shell::settings_to_vars(*settings) : shell::parse_legacy_script_vars(text),
         path);
 }
 
 void bump_play_count(HostContext& host) {
-    host.legacy_front_end = true;
-    const std::string count = shell::get_setting_string(host.vars, "player.play_count");
+    host.legacy.front_end = true;
+    const std::string count = shell::get_setting_string(host.user.vars, "player.play_count");
     const double next = count.empty() ? 1.0 : platform::parse_number_lenient(count) + 1.0;
-    shell::set_setting_value(host.vars, "player.play_count",
+    shell::set_setting_value(host.user.vars, "player.play_count",
                              shell::SettingValue(shell::FloatForm{static_cast<float>(next)}));
-    if (shell::get_setting_string(host.vars, "player.unlock_baby_boss").empty()) {
-        shell::set_setting_value(host.vars, "player.unlock_baby_boss",
+    if (shell::get_setting_string(host.user.vars, "player.unlock_baby_boss").empty()) {
+        shell::set_setting_value(host.user.vars, "player.unlock_baby_boss",
                                  shell::SettingValue(shell::IntForm{1}));
     }
-    host.cursor_name = "DefaultCursor";
+    host.legacy.cursor_name = "DefaultCursor";
     set_dialog_content(host, LegacyGui::loadPlayerGui);
 }
 
@@ -366,28 +372,29 @@ float lenient_f32(const shell::Vars& vars, std::string_view key) {
 
 }  // namespace
 
-Status apply_audio_settings(HostContext& host) {
-    const shell::Vars options = host.vars;
+Status apply_audio_settings(FramePart& frame, UserDataPart& user, audio::AudioBackend* audio,
+                            ConsoleLog& log) {
+    const shell::Vars options = user.vars;
     // The window takes the mode at its next redraw, not at the next start.
     const shell::SimResolution size = shell::get_sim_resolution(options);
     const bool full_screen = shell::get_window_mode(options) != shell::WindowMode::Windowed;
-    set_video_mode(host, static_cast<std::int32_t>(size.width),
+    set_video_mode(frame, user.vars, static_cast<std::int32_t>(size.width),
                    static_cast<std::int32_t>(size.height), 32, full_screen ? 1 : 0);
     const double level =
         platform::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
     if (level == 0.0 || level == 1.0 || level == 2.0) {
-        shell::set_settings_batch(host.vars, detail_preset_entries(static_cast<int>(level)));
+        shell::set_settings_batch(user.vars, detail_preset_entries(static_cast<int>(level)));
     }
-    if (host.audio) {
-        host.audio->set_channel_volume(4, lenient_f32(options, "audio.music_volume"));
-        host.audio->set_channel_volume(2, lenient_f32(options, "audio.sound_volume"));
-        host.audio->set_listener_gain(1, lenient_f32(options, "audio.master_volume"));
+    if (audio) {
+        audio->set_channel_volume(4, lenient_f32(options, "audio.music_volume"));
+        audio->set_channel_volume(2, lenient_f32(options, "audio.sound_volume"));
+        audio->set_listener_gain(1, lenient_f32(options, "audio.master_volume"));
     }
-    host.vsync = shell::get_vsync(options);
-    host.video_settings_changed = true;
-    host.requested_video_mode = DisplayMode{size.width, size.height};
-    host.requested_full_screen = full_screen;
-    return store_settings(host);
+    frame.vsync = shell::get_vsync(options);
+    frame.video_settings_changed = true;
+    frame.requested_video_mode = DisplayMode{size.width, size.height};
+    frame.requested_full_screen = full_screen;
+    return store_settings(user, log);
 }
 
 std::vector<std::int32_t> parse_int_value(const std::vector<std::string>& words) {

@@ -27,12 +27,12 @@ using platform::unix_time_seconds;
 // when missing). Logs the loader's notes and merges the record's entries into
 // the settings store, equal keys replaced. Without a user data directory
 // nothing is read.
-void host_load_settings(HostContext& host);
+void host_load_settings(UserDataPart& user, ConsoleLog& log);
 
 // Boot: players.ron with progress.ron, then hiscores.ron (each imported when
 // missing). Logs the loaders' notes and replaces the host's player records,
 // progress and high-score table with what was loaded.
-void host_load_user_files(HostContext& host);
+void host_load_user_files(UserDataPart& user, ConsoleLog& log);
 
 // Reads banlist.ron the first time it is called; later calls do nothing.
 // The file's bans go in front of those already in memory (addresses reduced
@@ -40,7 +40,7 @@ void host_load_user_files(HostContext& host);
 // taking precedence. A file that does not read is logged as
 // "ban list banlist.ron: {}" at level 1 and kept as banlist.ron.bad at the
 // next save.
-void load_ban_list(HostContext& host);
+void load_ban_list(UserDataPart& user, ConsoleLog& log);
 
 // A ban time setting in seconds: its leading integer, 0 without digits or
 // below 0, at most 2^40 so that the end time cannot overflow.
@@ -56,50 +56,53 @@ void ensure_ban_time_defaults(shell::Vars& vars);
 
 // settings.ron from the settings store; store_settings gives the failure to
 // the caller instead of logging it.
-void save_settings(HostContext& host);
-Status store_settings(HostContext& host);
+void save_settings(UserDataPart& user, ConsoleLog& log);
+Status store_settings(UserDataPart& user, ConsoleLog& log);
 
 // banlist.ron (after loading the list, so that bans on disk are not lost),
 // leaving out every ban that no longer holds at `now` (Unix seconds): its
 // `until` is not above `now`. The list in memory is not changed. A failure
 // is "ban list banlist.ron: {}" at level 1.
-void save_ban_list(HostContext& host, std::int64_t now);
+void save_ban_list(UserDataPart& user, ConsoleLog& log, std::int64_t now);
 
 // save_ban_list under another plain file name of the user data directory; a
 // failure, or a name with a folder in it, is "BanList::export {name}: {}" at
 // level 1.
-void write_ban_list(HostContext& host, std::string_view name, std::int64_t now);
+void write_ban_list(UserDataPart& user, ConsoleLog& log, std::string_view name, std::int64_t now);
 
 // players.ron, hiscores.ron and progress.ron from the host's copies.
-void host_save_players(HostContext& host);
-void host_save_hiscores(HostContext& host);
-void host_save_progress(HostContext& host);
+void host_save_players(UserDataPart& user, ConsoleLog& log);
+void host_save_hiscores(UserDataPart& user, ConsoleLog& log);
+void host_save_progress(UserDataPart& user, ConsoleLog& log);
 
 // A new best solo score for the selected player; players.ron is written when
 // the records changed. Gives whether they did.
-bool host_record_solo_hiscore(HostContext& host, double score);
+bool host_record_solo_hiscore(UserDataPart& user, ConsoleLog& log, double score);
 
 // One finished game's kills and deaths for the current player, then
 // players.ron.
-void host_record_game_stats(HostContext& host, double kills, double deaths);
+void host_record_game_stats(UserDataPart& user, ConsoleLog& log, double kills, double deaths);
 
 // Raises the player's reached level; progress.ron is written when the
 // progress changed. Gives whether it did.
-bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint32_t level);
+bool host_mark_level_reached(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                             std::uint32_t level);
 
 // The records of a finished solo game, for the run the host holds: the best
 // score, the high-score table (under `name`) and the level start of a new
 // row; then players.ron, hiscores.ron and progress.ron in that order. Gives
 // whether the score entered the table and its rank (10 when it did not);
 // without a run nothing is recorded or written and the result is (false, 10).
-std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::string_view name);
+std::pair<bool, unsigned> host_record_solo_game_end(SoloState& solo, UserDataPart& user,
+                                                    ConsoleLog& log, std::string_view name);
 
 // The preferences file of the earlier game's -prefs argument: the asset
 // store's file at that relative path, else the file on disk at the path;
 // when neither reads, "Missing file: {path}" at level 2 and nothing else.
 // The bytes are Latin-1; a settings.ron text merges as settings, anything
 // else as an earlier-game script of variable assignments.
-void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::string_view path);
+void load_prefs_file(UserDataPart& user, ConsoleLog& log, const assets::AssetIndex& assets,
+                     std::string_view path);
 
 // Boot: counts the play. Raises the legacy front-end flag, stores
 // "player.play_count" as the float of its value plus 1 (1 when empty or
@@ -134,7 +137,8 @@ std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
 // and the master gain, the vertical-sync flag, the window size and mode
 // recorded as requested, then settings.ron; the write's failure is
 // given to the caller.
-Status apply_audio_settings(HostContext& host);
+Status apply_audio_settings(FramePart& frame, UserDataPart& user, audio::AudioBackend* audio,
+                            ConsoleLog& log);
 
 // Each word read as a script integer: leading white space, an optional sign,
 // the digits up to the first other byte, wrapping at 32 bits; 0 without

@@ -47,12 +47,12 @@ std::string shown_path(std::string_view path) {
 
 void leave(HostContext& host, gameplay::HostHooks& hooks, ClientId id, std::string_view reason) {
     HostSession session(host, hooks);
-    leave_server(host.session, session, id, reason);
+    leave_server(host.session.block, session, id, reason);
 }
 
 bool known_used_file(const HostContext& host, std::string_view path) {
     return std::any_of(
-        host.used_data_names.begin(), host.used_data_names.end(),
+        host.data.used_data_names.begin(), host.data.used_data_names.end(),
         [&](const std::string& known) { return equals_ignore_ascii_case(known, path); });
 }
 
@@ -81,7 +81,8 @@ void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
             return;
         }
     }
-    GameDataHost game_data = data_host(host, host.assets.asset_root);
+    GameDataHost game_data =
+        data_host(host.data, host.console.log, audio_of(host.audio), host.data.assets.asset_root);
     for (const std::string& path : data.used_files) {
         if (known_used_file(host, path)) {
             continue;
@@ -90,17 +91,17 @@ void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
         // whose definitions count in the digest: a mission the player does
         // not have is told as such, not as different game data.
         if (!is_data_category(path) && is_ron_file(path) &&
-            !assets::asset_exists(host.assets, path)) {
+            !assets::asset_exists(host.data.assets, path)) {
             leave(host, hooks, id, missing_map_text(path));
             return;
         }
-        note_used_file(host.used_data_names, path);
+        note_used_file(host.data.used_data_names, path);
         if (!load_data_category(game_data, path)) {
-            (void)load_joined_mission(host.assets, game_data, path);
+            (void)load_joined_mission(host.data.assets, game_data, path);
         }
     }
     rebuild_gameplay_data(game_data);
-    const gameplay::DefinitionFingerprint here = gameplay::definition_fingerprint(host.defs);
+    const gameplay::DefinitionFingerprint here = gameplay::definition_fingerprint(host.data.defs);
     if (here.digest != data.definition_digest) {
         leave(host, hooks, id,
               "Game data differs from the server's (" + std::to_string(here.count) +
@@ -111,25 +112,27 @@ void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
     for (std::uint32_t piece = 1; piece <= pieces; ++piece) {
         queue_connection(host.link, id, {ConnectionEvent::DefinitionProgress{piece, pieces}});
     }
-    client_send_message(host.session, session::LoadDataAck{data.phase});
+    client_send_message(host.session.block, session::LoadDataAck{data.phase});
 }
 
 void check_mission_info(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
                         const session::MissionInfo& info) {
     unload_host_mission(host.mission);
-    host.scene_rebuild_requested = true;
+    host.frame.scene_rebuild_requested = true;
     if (const auto problem = server_path_problem(info.path)) {
         leave(host, hooks, id, *problem);
         return;
     }
-    if (!assets::asset_exists(host.assets, info.path)) {
+    if (!assets::asset_exists(host.data.assets, info.path)) {
         leave(host, hooks, id, missing_map_text(info.path));
         return;
     }
-    GameDataHost game_data = data_host(host, host.assets.asset_root);
-    MissionLoadHost load{host.assets, game_data, host.mission};
+    GameDataHost game_data =
+        data_host(host.data, host.console.log, audio_of(host.audio), host.data.assets.asset_root);
+    MissionLoadHost load{host.data.assets, game_data, host.mission};
     (void)load_host_mission(load, info.path);
-    if (!host.mission.loaded || mission_fingerprint(host, info.path) != info.fingerprint) {
+    if (!host.mission.loaded ||
+        mission_fingerprint(host.data, host.mission, info.path) != info.fingerprint) {
         leave(host, hooks, id, "You don't have this mission (or it differs)");
         return;
     }
@@ -138,10 +141,10 @@ void check_mission_info(HostContext& host, gameplay::HostHooks& hooks, ClientId 
     for (std::uint32_t n = 0; n < total; ++n) {
         queue_connection(host.link, id, {ConnectionEvent::ObjectLoaded{}});
     }
-    client_send_message(host.session, session::MissionLoaded{});
+    client_send_message(host.session.block, session::MissionLoaded{});
     // The joining period is over: back from 15 s to the usual 10 s.
-    if (host.session.client) {
-        host.session.client->set_connection_timeout(10s);
+    if (host.session.block.client) {
+        host.session.block.client->set_connection_timeout(10s);
     }
 }
 
@@ -181,7 +184,7 @@ std::optional<std::string> server_path_problem(std::string_view path) {
 
 void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId session_id,
                         const SessionMessage& message) {
-    if (!host.session.own_id || *host.session.own_id != session_id) {
+    if (!host.session.block.own_id || *host.session.block.own_id != session_id) {
         return;
     }
     std::visit(
@@ -194,11 +197,11 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
             } else if constexpr (std::is_same_v<M, session::MissionInfo>) {
                 check_mission_info(host, hooks, session_id, m);
             } else if constexpr (std::is_same_v<M, session::LoadReset>) {
-                reset_client_replication(host);
+                reset_client_replication(host.client, host.world);
                 unload_host_mission(host.mission);
-                host.scene_rebuild_requested = true;
+                host.frame.scene_rebuild_requested = true;
             } else if constexpr (std::is_same_v<M, session::Sound>) {
-                audio::AudioBackend& audio = audio_of(host);
+                audio::AudioBackend& audio = audio_of(host.audio);
                 if (audio.find_profile(m.profile)) {
                     (void)audio.play_profile(m.profile, sound_position(m));
                 }
@@ -207,15 +210,15 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
                 for (const session::PlayerPing& ping : m.pings) {
                     pings.push_back({ping.player, ping.ms});
                 }
-                gameplay::update_player_list(host.client_play.player_list, pings);
+                gameplay::update_player_list(host.client.client_play.player_list, pings);
             } else if constexpr (std::is_same_v<M, session::PlayerRows>) {
-                gameplay::apply_player_rows(host.client_play.player_list, m.rows, true);
+                gameplay::apply_player_rows(host.client.client_play.player_list, m.rows, true);
             } else if constexpr (std::is_same_v<M, session::GameMods>) {
                 std::vector<net::ModEntry> mods;
                 for (const session::ModEntry& mod : m.mods) {
                     mods.push_back({mod.name, mod.version, mod.digest});
                 }
-                if (const auto text = check_server_mods(host, mods)) {
+                if (const auto text = check_server_mods(host.user, host.data, mods)) {
                     leave(host, hooks, session_id, *text);
                 }
             }

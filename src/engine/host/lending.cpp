@@ -19,18 +19,18 @@
 
 namespace kr::engine {
 
-const gameplay::ServerState& read_server_state(const HostContext& host) {
-    if (!host.server_state) {
+const gameplay::ServerState& read_server_state(const RulesPart& rules) {
+    if (!rules.server_state) {
         platform::panic(std::string(kStateReadWhileLent));
     }
-    return *host.server_state;
+    return *rules.server_state;
 }
 
-gameplay::ServerState& change_server_state(HostContext& host) {
-    if (!host.server_state) {
+gameplay::ServerState& change_server_state(RulesPart& rules) {
+    if (!rules.server_state) {
         platform::panic(std::string(kStateChangedWhileLent));
     }
-    return *host.server_state;
+    return *rules.server_state;
 }
 
 std::string rules_connect_check(HostContext& host, gameplay::HostHooks& hooks,
@@ -53,7 +53,7 @@ void rules_client_enters(HostContext& host, gameplay::HostHooks& hooks, ClientId
         const gameplay::PlayerId player = gameplay::add_match_player(state, h, kind);
         // Bound before the player enters, so that what the rules send it while
         // entering already finds its connection.
-        host.match.connection_players[id] = player;
+        host.rules.match.connection_players[id] = player;
         gameplay::client_enters_game(state, h, player, arg(0), arg(1), arg(2));
     });
 }
@@ -72,7 +72,7 @@ namespace {
 // a connection without one.
 template <typename Call>
 void lend_for_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id, Call&& call) {
-    const auto player = player_connection(host.match, id);
+    const auto player = player_connection(host.rules.match, id);
     if (!player) {
         return;
     }
@@ -116,12 +116,12 @@ void rules_drop_connection(HostContext& host, gameplay::HostHooks& hooks, Client
 }
 
 void unbind_connection_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
-    const auto found = host.match.connection_players.find(id);
-    if (found == host.match.connection_players.end()) {
+    const auto found = host.rules.match.connection_players.find(id);
+    if (found == host.rules.match.connection_players.end()) {
         return;
     }
     const gameplay::PlayerId player = found->second;
-    host.match.connection_players.erase(found);
+    host.rules.match.connection_players.erase(found);
     lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::remove_player(state, h, player);
     });
@@ -138,22 +138,24 @@ void dispatch_server_event(HostContext& host, gameplay::HostHooks& hooks,
     lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::handle_host_event(state, h, events, step);
     });
-    if (!host.link.client_end || !host.server_state || !host.server_state->stats_changed) {
+    if (!host.link.client_end || !host.rules.server_state ||
+        !host.rules.server_state->stats_changed) {
         return;
     }
-    const bool remote_loaded = std::any_of(host.session.clients.begin(), host.session.clients.end(),
-                                           [](const auto& entry) { return entry.second.loaded; });
+    const bool remote_loaded =
+        std::any_of(host.session.block.clients.begin(), host.session.block.clients.end(),
+                    [](const auto& entry) { return entry.second.loaded; });
     if (remote_loaded) {
         return;
     }
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.stats_changed = false;
     post_local_player_rows(host, gameplay::kill_stats_rows(state));
 }
 
 void post_local_player_rows(HostContext& host, std::span<const std::array<std::uint32_t, 4>> rows) {
     if (host.link.client_end) {
-        gameplay::apply_player_rows(host.client_play.player_list, rows, true);
+        gameplay::apply_player_rows(host.client.client_play.player_list, rows, true);
     }
 }
 
@@ -184,7 +186,7 @@ void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
     if (connect_args) {
         connect_local_client(host, hooks, *connect_args);
     }
-    change_server_state(host).local_ai_driving = false;
+    change_server_state(host.rules).local_ai_driving = false;
 }
 
 void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,
@@ -220,16 +222,17 @@ std::optional<std::vector<std::string>> rules_start_target_practice(HostContext&
     return args;
 }
 
-std::optional<gameplay::MatchPlayer> local_match_player(const HostContext& host) {
-    if (!host.link.server_end || !host.server_state) {
+std::optional<gameplay::MatchPlayer> local_match_player(const LocalLink& link,
+                                                        const RulesPart& rules) {
+    if (!link.server_end || !rules.server_state) {
         return std::nullopt;
     }
-    const auto player = player_connection(host.match, *host.link.server_end);
+    const auto player = player_connection(rules.match, *link.server_end);
     if (!player) {
         return std::nullopt;
     }
-    const auto found = host.server_state->players.find(*player);
-    if (found == host.server_state->players.end()) {
+    const auto found = rules.server_state->players.find(*player);
+    if (found == rules.server_state->players.end()) {
         return std::nullopt;
     }
     return found->second;

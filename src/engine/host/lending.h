@@ -29,24 +29,24 @@ inline constexpr std::string_view kStateChangedWhileLent =
 
 // The state for host code outside a rules call; stops the engine thread when
 // it is lent.
-const gameplay::ServerState& read_server_state(const HostContext& host);
-gameplay::ServerState& change_server_state(HostContext& host);
+const gameplay::ServerState& read_server_state(const RulesPart& rules);
+gameplay::ServerState& change_server_state(RulesPart& rules);
 
 // Lends the state to `call` (ServerState&, HostHooks&), carrying the host's
 // rules random state in and out, and puts it back. False, with `call` not
 // run, when the state is already lent.
 template <typename Call>
 bool lend_server_state(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return false;
     }
-    std::unique_ptr<gameplay::ServerState> state = host.server_state.lend();
-    state->random_seed = host.match.rules_random_state;
+    std::unique_ptr<gameplay::ServerState> state = host.rules.server_state.lend();
+    state->random_seed = host.rules.match.rules_random_state;
     std::forward<Call>(call)(*state, hooks);
-    host.match.rules_random_state = state->random_seed;
+    host.rules.match.rules_random_state = state->random_seed;
     // Whatever a nested operation may have stored meanwhile gives way to the
     // state that was lent.
-    host.server_state.give_back(std::move(state));
+    host.rules.server_state.give_back(std::move(state));
     return true;
 }
 
@@ -55,7 +55,7 @@ bool lend_server_state(HostContext& host, gameplay::HostHooks& hooks, Call&& cal
 template <typename Call>
 void lend_server_state_or_stop(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
     if (!lend_server_state(host, hooks, std::forward<Call>(call))) {
-        change_server_state(host);
+        change_server_state(host.rules);
     }
 }
 
@@ -133,6 +133,7 @@ std::optional<std::vector<std::string>> rules_start_target_practice(HostContext&
 
 // A copy of the local player's match record: the player the local link's
 // server end is bound to. None without one, also while the state is lent.
-std::optional<gameplay::MatchPlayer> local_match_player(const HostContext& host);
+std::optional<gameplay::MatchPlayer> local_match_player(const LocalLink& link,
+                                                        const RulesPart& rules);
 
 }  // namespace kr::engine

@@ -78,7 +78,7 @@ std::optional<std::string> loading_music_to_play(HostContext& host, audio::Audio
     if (text.empty() || server_path_problem(text)) {
         return std::nullopt;
     }
-    if (const auto found = assets::resolve_indexed_path(host.assets, text)) {
+    if (const auto found = assets::resolve_indexed_path(host.data.assets, text)) {
         return assets::path_to_text(*found);
     }
     return std::nullopt;
@@ -93,15 +93,15 @@ std::int32_t leading_int(std::string_view text) {
 }  // namespace
 
 void start_target_practice(HostContext& host) {
-    console_log(host.console, 0, "*** Initial Control Object");
-    if (!play_gui_is_content(host)) {
+    console_log(host.console.log, 0, "*** Initial Control Object");
+    if (!play_gui_is_content(host.legacy)) {
         set_dialog_content(host, LegacyGui::PlayGui);
     }
-    if (!gameplay::flag_set(read_server_state(host).target_practice)) {
+    if (!gameplay::flag_set(read_server_state(host.rules).target_practice)) {
         return;
     }
-    if (host.legacy_front_end) {
-        host.pending_dialog =
+    if (host.legacy.front_end) {
+        host.legacy.pending_dialog =
             PendingDialog{std::string(kTargetPracticeWelcome), kWelcomeDialogMode};
     }
     host.time_scale = shell::FloatForm{kStandstillTimeScale};
@@ -121,9 +121,9 @@ void set_loading_progress(LoadingScreen& loading, std::string_view text) {
 
 void loading_phase_1(HostContext& host, std::string_view sequence, std::string_view mission,
                      std::string_view music_track) {
-    console_log(host.console, 0, "*** New Mission: " + std::string(mission));
-    console_log(host.console, 0, "*** Phase 1: Download Definitions & Targets");
-    gameplay::ChatEntry& chat = host.client_play.chat;
+    console_log(host.console.log, 0, "*** New Mission: " + std::string(mission));
+    console_log(host.console.log, 0, "*** Phase 1: Download Definitions & Targets");
+    gameplay::ChatEntry& chat = host.client.client_play.chat;
     if (chat.chat_open) {
         pop_dialog(host, LegacyGui::MessageHud);
         gameplay::close_chat_line(chat);
@@ -136,35 +136,38 @@ void loading_phase_1(HostContext& host, std::string_view sequence, std::string_v
             (void)host.audio->play_music(*play);
         }
     }
-    send_client_command(host, gameplay::MissionStartPhaseAck{1, std::string(sequence)});
+    send_client_command(host.link, host.session,
+                        gameplay::MissionStartPhaseAck{1, std::string(sequence)});
 }
 
-void loading_phase_2(HostContext& host, std::string_view sequence) {
-    console_log(host.console, 0, "*** Phase 2: Download Mission Objects");
-    set_loading_status(host.loading, "Loading objects...");
-    send_client_command(host, gameplay::MissionStartPhaseAck{2, std::string(sequence)});
+void loading_phase_2(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
+                     std::string_view sequence) {
+    console_log(log, 0, "*** Phase 2: Download Mission Objects");
+    set_loading_status(loading, "Loading objects...");
+    send_client_command(link, session, gameplay::MissionStartPhaseAck{2, std::string(sequence)});
 }
 
-void loading_phase_3(HostContext& host, std::string_view sequence, std::string_view mission_path) {
-    console_log(host.console, 0, "*** Phase 3: Mission Lighting");
-    host.loading.phase3_sequence = std::string(sequence);
+void loading_phase_3(ConsoleLog& log, LoadingScreen& loading, const DataPart& data, LocalLink& link,
+                     HostTimers& timers, std::string_view sequence, std::string_view mission_path) {
+    console_log(log, 0, "*** Phase 3: Mission Lighting");
+    loading.phase3_sequence = std::string(sequence);
     // The mission folder of the game is read from this path: only an asset
     // of the index is taken.
     const bool in_assets =
-        !server_path_problem(mission_path) && assets::asset_exists(host.assets, mission_path);
-    host.loading.mission_path = in_assets ? std::string(mission_path) : std::string();
-    queue_host_event(host.link, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}},
-                                          std::nullopt});
-    console_log(host.console, 2, "Lighting mission....");
-    file_lighting_timer(host.timers);
-    set_loading_status(host.loading, "Lighting mission...");
-    host.loading.lighting_pending = true;
+        !server_path_problem(mission_path) && assets::asset_exists(data.assets, mission_path);
+    loading.mission_path = in_assets ? std::string(mission_path) : std::string();
+    queue_host_event(
+        link, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}}, std::nullopt});
+    console_log(log, 2, "Lighting mission....");
+    file_lighting_timer(timers);
+    set_loading_status(loading, "Lighting mission...");
+    loading.lighting_pending = true;
 }
 
-void finish_loading_lighting(HostContext& host) {
-    set_full_bar(host.loading);
-    if (host.loading.lighting_pending) {
-        file_lighting_timer(host.timers);
+void finish_loading_lighting(LoadingScreen& loading, HostTimers& timers) {
+    set_full_bar(loading);
+    if (loading.lighting_pending) {
+        file_lighting_timer(timers);
     }
 }
 
@@ -191,8 +194,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
         [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, E::Connected>) {
-                host.client_play.lagging = false;
-                host.client_play.hud.brains_visible = false;
+                host.client.client_play.lagging = false;
+                host.client.client_play.hud.brains_visible = false;
             } else if constexpr (std::is_same_v<T, E::Entered>) {
                 start_target_practice(host);
             } else if constexpr (std::is_same_v<T, E::Dropped>) {
@@ -200,8 +203,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
             } else if constexpr (std::is_same_v<T, E::ServerTimedOut>) {
                 show_connection_error(host, "The server connection has timed out.");
             } else if constexpr (std::is_same_v<T, E::Failed>) {
-                show_connection_error(host,
-                                      host.received.connection_error_text + " (" + e.text + ")");
+                show_connection_error(
+                    host, host.client.received.connection_error_text + " (" + e.text + ")");
             } else if constexpr (std::is_same_v<T, E::Rejected>) {
                 connection_error_text(host, e.reason);
             } else if constexpr (std::is_same_v<T, E::TimedOut>) {
@@ -209,8 +212,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
             } else if constexpr (std::is_same_v<T, E::DefinitionProgress>) {
                 const std::string text = platform::format_f64(static_cast<double>(e.number) /
                                                               static_cast<double>(e.count));
-                if (!host.legacy_dialogs.empty() &&
-                    host.legacy_dialogs.front().kind == LegacyGui::loadingGui) {
+                if (!host.legacy.dialogs.empty() &&
+                    host.legacy.dialogs.front().kind == LegacyGui::loadingGui) {
                     set_loading_progress(host.loading, text);
                 }
             } else if constexpr (std::is_same_v<T, E::ObjectTotal>) {
@@ -223,28 +226,29 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
                     platform::format_f64(static_cast<double>(host.loading.object_count) /
                                          static_cast<double>(host.loading.object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
-                console_log(host.console, 0, "Mission lighting done");
+                console_log(host.console.log, 0, "Mission lighting done");
                 set_full_bar(host.loading);
                 host.loading.lighting_pending = false;
                 send_client_command(
-                    host, gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
+                    host.link, host.session,
+                    gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
             }
         },
         event.detail);
 }
 
-void switch_window_resolution(HostContext& host) {
-    const std::string play = shell::get_setting_string(host.vars, "video.sim_resolution");
-    const std::string shell_mode = shell::get_setting_string(host.vars, "video.shell_resolution");
+void switch_window_resolution(FramePart& frame, UserDataPart& user) {
+    const std::string play = shell::get_setting_string(user.vars, "video.sim_resolution");
+    const std::string shell_mode = shell::get_setting_string(user.vars, "video.shell_resolution");
     if (equals_ignore_ascii_case(play, shell_mode)) {
         return;
     }
     const std::int32_t full =
-        leading_int(shell::get_setting_string(host.vars, "video.full_screen"));
-    set_video_mode(host, leading_int(shell::nth_word(shell_mode, 0)),
+        leading_int(shell::get_setting_string(user.vars, "video.full_screen"));
+    set_video_mode(frame, user.vars, leading_int(shell::nth_word(shell_mode, 0)),
                    leading_int(shell::nth_word(shell_mode, 1)),
                    leading_int(shell::nth_word(shell_mode, 2)),
-                   full != 0 && !host.display.windowed_start ? 1 : 0);
+                   full != 0 && !frame.display.windowed_start ? 1 : 0);
 }
 
 }  // namespace kr::engine

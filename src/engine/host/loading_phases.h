@@ -14,7 +14,13 @@
 // Engine thread only, inside the host tick.
 namespace kr::engine {
 
+struct ConsoleLog;
+struct DataPart;
+struct FramePart;
 struct HostContext;
+struct HostTimers;
+struct SessionPart;
+struct UserDataPart;
 
 // The loading screen's status line with an empty bar.
 void set_loading_status(LoadingScreen& loading, std::string_view text);
@@ -29,15 +35,17 @@ void set_loading_progress(LoadingScreen& loading, std::string_view text);
 void loading_phase_1(HostContext& host, std::string_view sequence, std::string_view mission,
                      std::string_view music_track);
 // MissionStartPhase2: "Loading objects..." and the acknowledgement.
-void loading_phase_2(HostContext& host, std::string_view sequence);
+void loading_phase_2(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
+                     std::string_view sequence);
 // MissionStartPhase3: keeps the sequence for the acknowledgement, which
 // waits for the lighting-done event it queues, and the mission path as the
 // host's own when it is a path of the asset index; starts the lighting timer.
-void loading_phase_3(HostContext& host, std::string_view sequence, std::string_view mission_path);
+void loading_phase_3(ConsoleLog& log, LoadingScreen& loading, const DataPart& data, LocalLink& link,
+                     HostTimers& timers, std::string_view sequence, std::string_view mission_path);
 
 // The lighting timer: keeps the bar full and runs again 1 ms later until the
 // lighting-done event has been handled.
-void finish_loading_lighting(HostContext& host);
+void finish_loading_lighting(LoadingScreen& loading, HostTimers& timers);
 
 // Target practice's welcome, on the first control object of the player's own
 // session (the local link's entered game, or the first tank a remote
@@ -60,6 +68,6 @@ std::string rejection_message(LoadingScreen& loading, std::string_view code);
 
 // Back to the shell's resolution when it differs from the play resolution
 // (video.shell_resolution and video.sim_resolution, ASCII case ignored).
-void switch_window_resolution(HostContext& host);
+void switch_window_resolution(FramePart& frame, UserDataPart& user);
 
 }  // namespace kr::engine

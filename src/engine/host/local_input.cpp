@@ -20,10 +20,6 @@ namespace {
 
 using game::kPi;
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 constexpr float kAimPitchMin = -0.6f;
 constexpr float kAimPitchMax = 1.45f;
 // How far ahead of the camera the crosshair looks.
@@ -194,16 +190,16 @@ void run_local_input(HostContext& host, Game& game) {
     const bool remote = game.role == GameRole::Remote;
     std::optional<game::EntityId> handle;
     if (remote) {
-        if (host.client_replication && host.client_replication->control_object) {
+        if (host.client.client_replication && host.client.client_replication->control_object) {
             handle = gameplay::object_tank_handle(game.registry,
-                                                  *host.client_replication->control_object);
+                                                  *host.client.client_replication->control_object);
         }
     } else {
         handle = local_tank_handle(host.link, game);
     }
 
-    update_aim_camera(game, shell::get_aim_mode(host.vars), handle);
-    gameplay::MoveState& move = host.client_play.move;
+    update_aim_camera(game, shell::get_aim_mode(host.user.vars), handle);
+    gameplay::MoveState& move = host.client.client_play.move;
     if (game.aim_camera.active == 1) {
         turn_aim_camera(game.aim_camera, move);
     }
@@ -213,8 +209,8 @@ void run_local_input(HostContext& host, Game& game) {
         look.yaw = game::quantize_angle(look.yaw);
         look.pitch = game::quantize_angle(look.pitch);
     }
-    game::TankInput input =
-        gameplay::build_move_input(move, shell::get_reverse_steering(host.vars), game.last_trigger);
+    game::TankInput input = gameplay::build_move_input(
+        move, shell::get_reverse_steering(host.user.vars), game.last_trigger);
 
     const game::Tank* tank = handle ? game::find_tank(game.world, *handle) : nullptr;
     game.local_view = LocalView{};
@@ -240,7 +236,7 @@ void run_local_input(HostContext& host, Game& game) {
                 }
             }
             game.local_view.active = false;
-        } else if (shell::get_auto_turn(host.vars) && tank != nullptr &&
+        } else if (shell::get_auto_turn(host.user.vars) && tank != nullptr &&
                    std::fabs(tank->turret_yaw) >= kTurretAtLimit && steering_idle(input.turn)) {
             input.turn = std::copysign(1.0f, tank->turret_yaw);
         }

@@ -119,15 +119,15 @@ void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
 
     const std::string reason = rules_connect_check(host, hooks, "local");
     if (!reason.empty()) {
-        console_log(host.console, 0, "Local connection rejected: " + reason);
+        console_log(host.console.log, 0, "Local connection rejected: " + reason);
         tell_client_side(host, {ConnectionEvent::Rejected{reason}});
         host.link.server_end.reset();
         end_client_session(host, hooks, server);
         return;
     }
-    host.client_play.lagging = false;
+    host.client.client_play.lagging = false;
     rules_client_enters(host, hooks, server, connect_args);
-    console_log(host.console, 0, "Local connection established");
+    console_log(host.console.log, 0, "Local connection established");
 }
 
 void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
@@ -166,29 +166,32 @@ void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId 
     unbind_connection_player(host, hooks, id);
 }
 
-void send_client_command(HostContext& host, const gameplay::ClientCommand& command) {
-    if (host.link.client_end && host.link.server_end) {
-        const ClientId server = *host.link.server_end;
-        queue_host_event(host.link, {HostEvent::Command{server, command}, server});
-    } else if (host.session.client && host.session.own_id) {
-        client_send_message(host.session, session::Command{command});
+void send_client_command(LocalLink& link, SessionPart& session,
+                         const gameplay::ClientCommand& command) {
+    if (link.client_end && link.server_end) {
+        const ClientId server = *link.server_end;
+        queue_host_event(link, {HostEvent::Command{server, command}, server});
+    } else if (session.block.client && session.block.own_id) {
+        client_send_message(session.block, session::Command{command});
     }
 }
 
-std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host) {
+std::pair<bool, gameplay::ObjectId> local_player_object(const LocalLink& link,
+                                                        const WorldPart& world,
+                                                        const ClientPart& client) {
     const auto known = [&](gameplay::ObjectId object) {
         return std::pair<bool, gameplay::ObjectId>{
-            host.game && gameplay::object_entry(host.game->registry, object) != nullptr, object};
+            world.game && gameplay::object_entry(world.game->registry, object) != nullptr, object};
     };
-    if (host.link.client_end && host.link.server_end) {
-        if (const auto found = host.link.control_objects.find(*host.link.server_end);
-            found != host.link.control_objects.end()) {
+    if (link.client_end && link.server_end) {
+        if (const auto found = link.control_objects.find(*link.server_end);
+            found != link.control_objects.end()) {
             return known(found->second);
         }
     }
-    if (host.client_replication && host.client_replication->control_object) {
+    if (client.client_replication && client.client_replication->control_object) {
         // Joined to another machine's server: the object its snapshots name.
-        return known(*host.client_replication->control_object);
+        return known(*client.client_replication->control_object);
     }
     return {false, 0};
 }

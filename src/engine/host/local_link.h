@@ -24,7 +24,10 @@
 // connection.
 namespace kr::engine {
 
+struct ClientPart;
 struct HostContext;
+struct SessionPart;
+struct WorldPart;
 
 // Local sessions take 1, 2, 3 ...; remote clients start at 0x40000000.
 using ClientId = std::uint32_t;
@@ -180,12 +183,15 @@ void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId 
 // Sends a command of the player at this machine to the local server through
 // the queue, or over the connection when the player is on a remote server;
 // with neither the command is dropped.
-void send_client_command(HostContext& host, const gameplay::ClientCommand& command);
+void send_client_command(LocalLink& link, SessionPart& session,
+                         const gameplay::ClientCommand& command);
 
 // The object the local player controls, in the host's own game or, joined
 // to another machine's server, the one its snapshots name: whether the
 // world's registry knows it, and its id; (false, 0) without one.
-std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host);
+std::pair<bool, gameplay::ObjectId> local_player_object(const LocalLink& link,
+                                                        const WorldPart& world,
+                                                        const ClientPart& client);
 
 // The records of the loaded mission a client loads: those of the 15 loadable
 // classes (ASCII case ignored); 0 without a mission.

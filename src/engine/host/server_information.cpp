@@ -122,12 +122,13 @@ bool update_setting_fields(const shell::Vars& vars, net::ServerInfo& info,
 // and a step that changes nothing copies nothing. True when a field changed.
 // `scores`, `sent_scores` and `text` are working space; `settings_revision`
 // is the settings' stamp `info` was last filled at (none for a new record).
-bool update_server_info(const HostContext& host, net::ServerInfo& info,
+bool update_server_info(const UserDataPart& user, const DataPart& data, const SessionPart& session,
+                        const RulesPart& rules, net::ServerInfo& info,
                         std::optional<std::uint64_t>& settings_revision,
                         std::vector<std::optional<double>>& scores,
                         std::vector<std::int16_t>& sent_scores, std::string& text) {
     bool changed = update_text(info.game_type, shell::kProductName);
-    if (const auto& state = host.server_state) {
+    if (const auto& state = rules.server_state) {
         changed |= update_text(info.mission_type, state->game_type);
         changed |= update_text(info.mission_info, state->game_summary);
         changed |= update_text(info.mission_id, state->mission_name);
@@ -153,60 +154,64 @@ bool update_server_info(const HostContext& host, net::ServerInfo& info,
         changed |= update_value<std::uint8_t>(info.bots, 0);
         changed |= update_value(info.dedicated, false);
     }
-    changed |= update_mods(host.assets.mods, info.mods);
+    changed |= update_mods(data.assets.mods, info.mods);
     changed |= update_text(info.version, kServerInfoVersion);
-    const std::optional<net::SocketAddress> local = server_local_address(host.session);
+    const std::optional<net::SocketAddress> local = server_local_address(session.block);
     // The same id the master servers are given; without a socket the port
     // part is 0, leaving the session's own random value.
     changed |= update_value(
         info.instance_id,
-        net::compute_instance_id(local ? local->port : 0, host.session.instance_random));
-    changed |= update_value(info.build, protocol_identity(host.session));
+        net::compute_instance_id(local ? local->port : 0, session.block.instance_random));
+    changed |= update_value(info.build, protocol_identity(session.block));
     changed |= update_value(info.min_protocol, kInfoProtocolVersion);
     changed |= update_value(info.max_protocol, kInfoProtocolVersion);
     changed |= update_value(info.cpu_mhz, net::cpu_mhz());
     changed |= update_value(info.modded, false);
-    changed |= update_setting_fields(host.vars, info, settings_revision, text);
+    changed |= update_setting_fields(user.vars, info, settings_revision, text);
     return changed;
 }
 
 }  // namespace
 
-net::ServerInfo build_server_info(const HostContext& host) {
+net::ServerInfo build_server_info(const UserDataPart& user, const DataPart& data,
+                                  const SessionPart& session, const RulesPart& rules) {
     net::ServerInfo info;
     std::vector<std::optional<double>> scores;
     std::vector<std::int16_t> sent_scores;
     std::string text;
     std::optional<std::uint64_t> settings_revision;
-    (void)update_server_info(host, info, settings_revision, scores, sent_scores, text);
+    (void)update_server_info(user, data, session, rules, info, settings_revision, scores,
+                             sent_scores, text);
     return info;
 }
 
-void refresh_server_info(HostContext& host) {
-    if (!host.session.server) {
+void refresh_server_info(const UserDataPart& user, const DataPart& data, SessionPart& session,
+                         const RulesPart& rules) {
+    if (!session.block.server) {
         return;
     }
     // Drawn once, here or by the master listing, whichever comes first.
-    if (host.session.instance_random == 0) {
-        host.session.instance_random = net::random_seed();
+    if (session.block.instance_random == 0) {
+        session.block.instance_random = net::random_seed();
     }
-    if (!host.session.accepting) {
-        host.session.server->set_info_record(std::nullopt);
+    if (!session.block.accepting) {
+        session.block.server->set_info_record(std::nullopt);
         return;
     }
     // The record is a function of the information alone: while that and
     // the endpoint's answer are what the last encoding gave, encoding again
     // would give the same bytes.
-    ServerInfoCache& cache = host.server_info_cache;
-    const bool changed = update_server_info(host, cache.info, cache.settings_revision, cache.scores,
-                                            cache.next.scores, cache.text);
+    ServerInfoCache& cache = session.server_info_cache;
+    const bool changed =
+        update_server_info(user, data, session, rules, cache.info, cache.settings_revision,
+                           cache.scores, cache.next.scores, cache.text);
     const std::optional<std::vector<std::uint8_t>>& answer =
-        host.session.server->config().info_record;
+        session.block.server->config().info_record;
     if (!changed && answer && *answer == cache.record) {
         return;
     }
     cache.record = net::write_lan_info(cache.info);
-    host.session.server->set_info_record(cache.record);
+    session.block.server->set_info_record(cache.record);
 }
 
 }  // namespace kr::engine

@@ -20,13 +20,15 @@ inline constexpr std::string_view kServerInfoVersion = platform::kVersion;
 // The record from the host's settings, match and active mods. Without a
 // match the game type, mission texts and player texts are empty, the counts
 // 0, the dedicated flag false and the score list empty.
-net::ServerInfo build_server_info(const HostContext& host);
+net::ServerInfo build_server_info(const UserDataPart& user, const DataPart& data,
+                                  const SessionPart& session, const RulesPart& rules);
 
 // The game server endpoint's cached information answer: the encoded record
 // while the endpoint takes players, none otherwise. Nothing without an
 // endpoint. Run once per connection poll, so every answer is current; the
 // record is encoded again only when what goes into it changed.
-void refresh_server_info(HostContext& host);
+void refresh_server_info(const UserDataPart& user, const DataPart& data, SessionPart& session,
+                         const RulesPart& rules);
 
 // One score per player (humans first, then bots), each rounded and clamped
 // to 16 bits, 0 for a player without one; empty when the player summary

@@ -124,16 +124,16 @@ EngineMenuHost::EngineMenuHost(HostContext& host, MenuHostCache& cache, MenuHost
     }
 }
 
-const std::vector<menu::PlayerProfile>& EngineMenuHost::profiles(HostContext& host) {
+const std::vector<menu::PlayerProfile>& EngineMenuHost::profiles(const UserDataPart& user) {
     if (!profiles_) {
-        const shell::Vars& roster = host.user_files.roster;
+        const shell::Vars& roster = user.files.roster;
         profiles_ = profile_rows(roster, 0, shell::player_count(roster));
     }
     return *profiles_;
 }
 
-std::optional<std::string> EngineMenuHost::save_roster(HostContext& host) {
-    shell::Vars& roster = host.user_files.roster;
+std::optional<std::string> EngineMenuHost::save_roster(UserDataPart& user, ConsoleLog& log) {
+    shell::Vars& roster = user.files.roster;
     shell::clear_unused_roster_slots(roster);
     const std::uint64_t selected = shell::last_selection(roster);
     const std::string selected_name = selected < shell::player_count(roster)
@@ -141,40 +141,40 @@ std::optional<std::string> EngineMenuHost::save_roster(HostContext& host) {
                                           : std::string();
     profiles_.reset();
     const Result<std::string> text = shell::render_players(roster);
-    Status stored = text ? store_user_file(host, shell::kPlayersFileName, *text)
+    Status stored = text ? store_user_file(user, log, shell::kPlayersFileName, *text)
                          : Status(kr::err(text.error()));
     if (!selected_name.empty()) {
-        shell::set_setting_string(host.vars, "player.name", selected_name);
+        shell::set_setting_string(user.vars, "player.name", selected_name);
     }
     if (!stored) {
         const std::string file(shell::kPlayersFileName);
-        console_log(host.console, 2, "saves: write " + file + ": " + stored.error());
+        console_log(log, 2, "saves: write " + file + ": " + stored.error());
         return save_failure_message(file, stored.error());
     }
     return std::nullopt;
 }
 
-void EngineMenuHost::release_keys_after_boot(HostContext& host) {
-    if (host.booted && links_.release_held_keys) {
+void EngineMenuHost::release_keys_after_boot(const ConsolePart& console) {
+    if (console.booted && links_.release_held_keys) {
         links_.release_held_keys();
     }
 }
 
-bool EngineMenuHost::fourth_tank_locked(const HostContext& host) const {
-    return !shell::is_baby_boss_unlocked(host.user_files.roster, host.vars);
+bool EngineMenuHost::fourth_tank_locked(const UserDataPart& user) const {
+    return !shell::is_baby_boss_unlocked(user.files.roster, user.vars);
 }
 
 // --- Players
 
 std::vector<menu::PlayerProfile> EngineMenuHost::player_profiles() {
     Guard g(*this);
-    return profiles(g.host);
+    return profiles(g.host.user);
 }
 
 std::optional<std::string> EngineMenuHost::current_player() {
     Guard g(*this);
-    const std::string name = setting(g.host.vars, "player.name");
-    if (is_blank(name) || !exact_profile(profiles(g.host), name)) {
+    const std::string name = setting(g.host.user.vars, "player.name");
+    if (is_blank(name) || !exact_profile(profiles(g.host.user), name)) {
         return std::nullopt;
     }
     return name;
@@ -186,7 +186,7 @@ std::optional<std::string> EngineMenuHost::create_player(const std::string& name
     if (wanted.empty()) {
         return shell::roster_error_message(shell::RosterError::EmptyName);
     }
-    const std::vector<menu::PlayerProfile>& list = profiles(g.host);
+    const std::vector<menu::PlayerProfile>& list = profiles(g.host.user);
     if (list.size() >= kMaxProfiles) {
         return shell::roster_error_message(shell::RosterError::Full);
     }
@@ -202,46 +202,46 @@ std::optional<std::string> EngineMenuHost::create_player(const std::string& name
             return "A player named \"" + stored + "\" already exists.";
         }
     }
-    auto made = shell::create_player(g.host.user_files.roster, stored, g.host.vars);
+    auto made = shell::create_player(g.host.user.files.roster, stored, g.host.user.vars);
     if (!made) {
         return shell::roster_error_message(made.error());
     }
-    std::optional<std::string> failed = save_roster(g.host);
-    shell::set_setting_string(g.host.vars, "player.team", "");
-    release_keys_after_boot(g.host);
+    std::optional<std::string> failed = save_roster(g.host.user, g.host.console.log);
+    shell::set_setting_string(g.host.user.vars, "player.team", "");
+    release_keys_after_boot(g.host.console);
     cache_.profiles_changed = true;
     return failed;
 }
 
 std::optional<std::string> EngineMenuHost::select_player(const std::string& name) {
     Guard g(*this);
-    const std::optional<std::size_t> slot = exact_profile(profiles(g.host), name);
+    const std::optional<std::size_t> slot = exact_profile(profiles(g.host.user), name);
     if (!slot) {
         return no_player_message(name);
     }
-    if (auto selected = shell::select_player(g.host.user_files.roster, *slot, g.host.vars);
+    if (auto selected = shell::select_player(g.host.user.files.roster, *slot, g.host.user.vars);
         !selected) {
         return shell::roster_error_message(selected.error());
     }
-    std::optional<std::string> failed = save_roster(g.host);
-    shell::set_setting_string(g.host.vars, "player.team", "");
-    release_keys_after_boot(g.host);
+    std::optional<std::string> failed = save_roster(g.host.user, g.host.console.log);
+    shell::set_setting_string(g.host.user.vars, "player.team", "");
+    release_keys_after_boot(g.host.console);
     return failed;
 }
 
 std::optional<std::string> EngineMenuHost::delete_player(const std::string& name) {
     Guard g(*this);
-    const std::optional<std::size_t> slot = exact_profile(profiles(g.host), name);
+    const std::optional<std::size_t> slot = exact_profile(profiles(g.host.user), name);
     if (!slot) {
         return no_player_message(name);
     }
-    if (auto deleted = shell::delete_player(g.host.user_files.roster, *slot, g.host.vars);
+    if (auto deleted = shell::delete_player(g.host.user.files.roster, *slot, g.host.user.vars);
         !deleted) {
         return shell::roster_error_message(deleted.error());
     }
-    shell::forget_level_starts(g.host.user_files.progress, name);
-    host_save_progress(g.host);
-    return save_roster(g.host);
+    shell::forget_level_starts(g.host.user.files.progress, name);
+    host_save_progress(g.host.user, g.host.console.log);
+    return save_roster(g.host.user, g.host.console.log);
 }
 
 bool EngineMenuHost::take_profiles_changed() {
@@ -251,7 +251,7 @@ bool EngineMenuHost::take_profiles_changed() {
 bool EngineMenuHost::tutorial_available() {
     Guard g(*this);
     if (!cache_.tutorial_available) {
-        const assets::AssetIndex& assets = g.host.assets;
+        const assets::AssetIndex& assets = g.host.data.assets;
         cache_.tutorial_available = tutorial_slides_present(
             [&](std::string_view path) { return assets::asset_exists(assets, path); });
     }
@@ -262,14 +262,14 @@ bool EngineMenuHost::tutorial_available() {
 
 std::vector<menu::TankChoice> EngineMenuHost::tank_choices() {
     Guard g(*this);
-    return tank_choice_rows(g.host.defs, !fourth_tank_locked(g.host));
+    return tank_choice_rows(g.host.data.defs, !fourth_tank_locked(g.host.user));
 }
 
 std::uint64_t EngineMenuHost::player_tank() {
     Guard g(*this);
-    const std::int32_t value = lenient_int(g.host.vars, "player.tank");
+    const std::int32_t value = lenient_int(g.host.user.vars, "player.tank");
     const std::uint64_t tank = value < 1 ? 0 : (value > 3 ? 3 : static_cast<std::uint64_t>(value));
-    if (tank == 3 && fourth_tank_locked(g.host)) {
+    if (tank == 3 && fourth_tank_locked(g.host.user)) {
         return 1;
     }
     return tank;
@@ -277,10 +277,10 @@ std::uint64_t EngineMenuHost::player_tank() {
 
 void EngineMenuHost::set_player_tank(std::uint64_t index) {
     Guard g(*this);
-    if (index > 3 || (index == 3 && fourth_tank_locked(g.host))) {
+    if (index > 3 || (index == 3 && fourth_tank_locked(g.host.user))) {
         return;
     }
-    shell::set_setting_string(g.host.vars, "player.tank", std::to_string(index));
+    shell::set_setting_string(g.host.user.vars, "player.tank", std::to_string(index));
 }
 
 menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::PixelSize size) {
@@ -289,7 +289,7 @@ menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::Pixe
         return nullptr;
     }
     const TankTableRow& row = kTankTable[index];
-    const fs::path folder = g.host.asset_dir / fs::path(std::string(kTankShapeFolder));
+    const fs::path folder = g.host.data.asset_dir / fs::path(std::string(kTankShapeFolder));
     cache_.preview_request =
         PreviewRequest{folder / std::string(row.shape_file), folder / std::string(row.jar_file),
                        static_cast<std::uint32_t>(index), size};
@@ -312,13 +312,13 @@ menu::SoloOverview EngineMenuHost::solo_overview() {
 std::vector<menu::HighScoreRow> EngineMenuHost::high_scores() {
     Guard g(*this);
     HostContext& host = g.host;
-    if (host.user_files.hiscores.size() != shell::kHiScoreTableSize) {
-        host.user_files.hiscores = shell::default_hiscore_table();
-        host_save_hiscores(host);
+    if (host.user.files.hiscores.size() != shell::kHiScoreTableSize) {
+        host.user.files.hiscores = shell::default_hiscore_table();
+        host_save_hiscores(host.user, host.console.log);
     }
     const std::vector<std::optional<std::uint32_t>> starts =
-        shell::list_level_starts(host.user_files.progress, host.user_files.hiscores);
-    return high_score_rows(host.user_files.hiscores, starts);
+        shell::list_level_starts(host.user.files.progress, host.user.files.hiscores);
+    return high_score_rows(host.user.files.hiscores, starts);
 }
 
 std::optional<std::uint64_t> EngineMenuHost::latest_high_score() {
@@ -337,22 +337,22 @@ std::optional<menu::ResultsView> EngineMenuHost::final_scores() {
         return std::nullopt;
     }
     HostContext& host = g.host;
-    const std::string local = setting(host.vars, "player.name");
+    const std::string local = setting(host.user.vars, "player.name");
     menu::ResultsView view;
-    for (const gameplay::BoardRow& row : host.client_play.player_list.team_rows) {
+    for (const gameplay::BoardRow& row : host.client.client_play.player_list.team_rows) {
         view.teams.push_back(result_row(row.line, local));
     }
     std::stable_sort(
         view.teams.begin(), view.teams.end(),
         [](const menu::ResultRow& a, const menu::ResultRow& b) { return a.score > b.score; });
-    for (const gameplay::BoardRow& row : host.client_play.player_list.player_rows) {
+    for (const gameplay::BoardRow& row : host.client.client_play.player_list.player_rows) {
         view.players.push_back(result_row(row.line, local));
         view.show_kda = view.show_kda || result_line_has_counters(row.line);
     }
     const fs::path announced(host.loading.mission_path);
     if (!announced.stem().empty()) {
         shell::CatalogNotices notices;
-        view.map_title = shell::mission_display_name(host.catalog, host.assets,
+        view.map_title = shell::mission_display_name(host.data.catalog, host.data.assets,
                                                      announced.stem().string(), notices);
     }
     const double progress = platform::parse_number_lenient(host.loading.progress_text);
@@ -367,16 +367,16 @@ std::optional<menu::ResultsView> EngineMenuHost::final_scores() {
         const float left = static_cast<float>(pause_s) - static_cast<float>(elapsed_ms) / 1000.0f;
         return left > 0.0f ? left : 0.0f;
     };
-    const bool hosted = !host.client_replication && host.server_state.has_value();
+    const bool hosted = !host.client.client_replication && host.rules.server_state.has_value();
     if (!hosted) {
         // A remote server's match: its next mission comes the round pause
         // after its end of the game arrived; without that end, no time is
         // known.
-        const std::optional<std::uint64_t> end = host.received.game_end_ms;
+        const std::optional<std::uint64_t> end = host.client.received.game_end_ms;
         view.next_map_in = end ? seconds_left(gameplay::kRoundPauseSeconds, *end) : 0.0f;
         return view;
     }
-    const gameplay::ServerState& state = *host.server_state;
+    const gameplay::ServerState& state = *host.rules.server_state;
     view.next_map_in = seconds_left(state.round_pause_s, cache_.results_time);
     view.scrum = state.scrum;
     view.hosted = true;
@@ -386,7 +386,7 @@ std::optional<menu::ResultsView> EngineMenuHost::final_scores() {
 std::vector<menu::VoteMap> EngineMenuHost::vote_maps() {
     Guard g(*this);
     std::vector<menu::VoteMap> maps;
-    for (const gameplay::MapListEntry& entry : g.host.client_play.map_list) {
+    for (const gameplay::MapListEntry& entry : g.host.client.client_play.map_list) {
         maps.push_back({entry.mission, entry.title});
     }
     return maps;
@@ -394,16 +394,17 @@ std::vector<menu::VoteMap> EngineMenuHost::vote_maps() {
 
 bool EngineMenuHost::vote_available() {
     Guard g(*this);
-    if (g.host.client_replication) {
+    if (g.host.client.client_replication) {
         return true;
     }
-    return g.host.server_state && gameplay::flag_set(g.host.server_state->multiplayer);
+    return g.host.rules.server_state && gameplay::flag_set(g.host.rules.server_state->multiplayer);
 }
 
 std::vector<menu::MissionRow> EngineMenuHost::mission_list() {
     Guard g(*this);
     shell::CatalogNotices notices;
-    return mission_rows(shell::load_mission_catalog(g.host.catalog, g.host.assets, notices));
+    return mission_rows(
+        shell::load_mission_catalog(g.host.data.catalog, g.host.data.assets, notices));
 }
 
 std::vector<menu::GameModeRow> EngineMenuHost::game_modes() {
@@ -433,31 +434,32 @@ menu::TextureHandle EngineMenuHost::mission_preview(const std::string&, menu::Pi
 
 bool EngineMenuHost::replace_bots() {
     Guard g(*this);
-    return replace_bots_setting(g.host.vars);
+    return replace_bots_setting(g.host.user.vars);
 }
 
 std::uint32_t EngineMenuHost::min_health_packs() {
     Guard g(*this);
-    return gameplay::parse_min_health_packs(setting(g.host.vars, "server.min_health_packs"));
+    return gameplay::parse_min_health_packs(setting(g.host.user.vars, "server.min_health_packs"));
 }
 
 void EngineMenuHost::set_min_health_packs(std::uint32_t count) {
     Guard g(*this);
-    shell::set_setting_string(g.host.vars, "server.min_health_packs",
+    shell::set_setting_string(g.host.user.vars, "server.min_health_packs",
                               std::to_string(std::min(count, kMaxHealthPacks)));
 }
 
 std::optional<menu::LoadingStatus> EngineMenuHost::loading_status() {
     Guard g(*this);
     const HostContext& host = g.host;
-    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::loadingGui) {
+    if (host.legacy.dialogs.empty() || host.legacy.dialogs.front().kind != LegacyGui::loadingGui) {
         return std::nullopt;
     }
     menu::LoadingStatus status;
     // The server names the mission it loads as soon as the client is in;
     // until then the line says what the engine started (a join's server).
-    status.title = host.received.load_info_text.empty() ? host.loading.title_text
-                                                        : host.received.load_info_text;
+    status.title = host.client.received.load_info_text.empty()
+                       ? host.loading.title_text
+                       : host.client.received.load_info_text;
     status.stage = host.loading.status_text.empty() ? "Connecting..." : host.loading.status_text;
     status.progress = host.loading.progress;
     return status;
@@ -467,11 +469,12 @@ std::optional<menu::LoadingStatus> EngineMenuHost::loading_status() {
 
 std::optional<menu::PendingDialog> EngineMenuHost::pending_dialog() {
     Guard g(*this);
-    if (!g.host.pending_dialog) {
+    if (!g.host.legacy.pending_dialog) {
         return std::nullopt;
     }
     // Modes 0 and 1 ask yes or no; the others only inform.
-    return menu::PendingDialog{g.host.pending_dialog->text, g.host.pending_dialog->mode < 2};
+    return menu::PendingDialog{g.host.legacy.pending_dialog->text,
+                               g.host.legacy.pending_dialog->mode < 2};
 }
 
 void EngineMenuHost::answer_dialog(std::uint8_t answer) {
@@ -480,14 +483,14 @@ void EngineMenuHost::answer_dialog(std::uint8_t answer) {
         return;
     }
     Guard g(*this);
-    g.host.pending_dialog.reset();
+    g.host.legacy.pending_dialog.reset();
 }
 
 // --- Options
 
 menu::OptionsRecord EngineMenuHost::load_options() {
     Guard g(*this);
-    const shell::Vars& v = g.host.vars;
+    const shell::Vars& v = g.host.user.vars;
     menu::OptionsRecord o;
     const shell::SimResolution size = shell::get_sim_resolution(v);
     o.width = size.width;
@@ -520,7 +523,7 @@ menu::OptionsRecord EngineMenuHost::load_options() {
 
 void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     Guard g(*this);
-    shell::Vars& v = g.host.vars;
+    shell::Vars& v = g.host.user.vars;
     shell::set_sim_resolution(v, o.width, o.height);
     shell::set_window_mode(
         v, static_cast<shell::WindowMode>(std::min<std::uint8_t>(o.window_mode, 2)));
@@ -546,10 +549,12 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     shell::set_ao_strength(v, o.ao_strength);
     shell::set_max_fps(v, o.max_fps);
     shell::set_shadows(v, o.shadows);
-    if (Status saved = apply_audio_settings(g.host); !saved) {
+    if (Status saved =
+            apply_audio_settings(g.host.frame, g.host.user, g.host.audio.get(), g.host.console.log);
+        !saved) {
         const std::string file(shell::kSettingsFileName);
-        console_log(g.host.console, 2, "saves: write " + file + ": " + saved.error());
-        g.host.pending_dialog =
+        console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
+        g.host.legacy.pending_dialog =
             PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
     }
 }
@@ -557,12 +562,12 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
 std::vector<menu::DisplayMode> EngineMenuHost::display_modes() {
     Guard g(*this);
     std::vector<menu::DisplayMode> modes;
-    for (const DisplayMode& mode : g.host.display.full_screen_modes) {
+    for (const DisplayMode& mode : g.host.frame.display.full_screen_modes) {
         modes.push_back({mode.width, mode.height});
     }
     // A window can have any size: a monitor (or a virtual one) that lists
     // only its own mode still leaves the usual smaller windows to choose.
-    const DisplayMode desktop = g.host.display.desktop;
+    const DisplayMode desktop = g.host.frame.display.desktop;
     for (const menu::DisplayMode& size : kUsualWindowSizes) {
         if (size.width <= desktop.width && size.height <= desktop.height) {
             modes.push_back(size);
@@ -573,13 +578,14 @@ std::vector<menu::DisplayMode> EngineMenuHost::display_modes() {
 
 menu::PixelSize EngineMenuHost::desktop_resolution() {
     Guard g(*this);
-    return {g.host.display.desktop.width, g.host.display.desktop.height};
+    return {g.host.frame.display.desktop.width, g.host.frame.display.desktop.height};
 }
 
 std::vector<menu::BindingRow> EngineMenuHost::bindable_actions() {
     Guard g(*this);
     std::vector<menu::BindingRow> rows;
-    for (gameplay::BindableActionRow& row : gameplay::bindable_actions(g.host.action_maps)) {
+    for (gameplay::BindableActionRow& row :
+         gameplay::bindable_actions(g.host.console.action_maps)) {
         rows.push_back({std::move(row.label), std::move(row.keys)});
     }
     return rows;
@@ -587,9 +593,9 @@ std::vector<menu::BindingRow> EngineMenuHost::bindable_actions() {
 
 std::optional<menu::GameDataInfo> EngineMenuHost::game_data_info() {
     Guard g(*this);
-    return menu::GameDataInfo{setting(g.host.vars, "game_data.source"),
-                              setting(g.host.vars, "game_data.imported"),
-                              g.host.asset_dir.string()};
+    return menu::GameDataInfo{setting(g.host.user.vars, "game_data.source"),
+                              setting(g.host.user.vars, "game_data.imported"),
+                              g.host.data.asset_dir.string()};
 }
 
 // --- Mods
@@ -597,30 +603,30 @@ std::optional<menu::GameDataInfo> EngineMenuHost::game_data_info() {
 std::optional<menu::ModList> EngineMenuHost::mods() {
     Guard g(*this);
     menu::ModList view;
-    view.entries = mod_rows(list_mods(g.host), enabled_mods(g.host.vars));
-    for (const assets::ModRecord& mod : g.host.assets.mods) {
+    view.entries = mod_rows(list_mods(g.host.user), enabled_mods(g.host.user.vars));
+    for (const assets::ModRecord& mod : g.host.data.assets.mods) {
         view.active.push_back(mod.id);
     }
-    if (g.host.user_dir) {
-        view.folder = (*g.host.user_dir / "mods").string();
+    if (g.host.user.dir) {
+        view.folder = (*g.host.user.dir / "mods").string();
     }
     return view;
 }
 
 void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
     Guard g(*this);
-    shell::set_setting_string(g.host.vars, "mods.enabled", join_texts(names, "\t"));
-    if (Status saved = store_settings(g.host); !saved) {
+    shell::set_setting_string(g.host.user.vars, "mods.enabled", join_texts(names, "\t"));
+    if (Status saved = store_settings(g.host.user, g.host.console.log); !saved) {
         const std::string file(shell::kSettingsFileName);
-        console_log(g.host.console, 2, "saves: write " + file + ": " + saved.error());
-        g.host.pending_dialog =
+        console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
+        g.host.legacy.pending_dialog =
             PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
     }
 }
 
 void EngineMenuHost::open_mods_folder() {
     Guard g(*this);
-    engine::open_mods_folder(g.host, [this](const fs::path& folder) {
+    engine::open_mods_folder(g.host.user, g.host.console.log, [this](const fs::path& folder) {
         // Explorer takes a folder with the system's separators only.
         return links_.open_with(platform::kDesktopOpener,
                                 assets::path_to_text(fs::path(folder).make_preferred()));
@@ -634,34 +640,34 @@ std::optional<std::string> EngineMenuHost::newer_version() {
     return links_.newer_version();
 }
 
-void EngineMenuHost::open_address(HostContext& host, std::string_view address,
+void EngineMenuHost::open_address(ConsoleLog& log, std::string_view address,
                                   std::string_view prefix) {
     // Only web pages of ours: an address that is not https:// is never
     // handed to the desktop, whatever named it.
     if (!kr::starts_with_ignore_ascii_case(address, "https://")) {
-        console_log(host.console, 1,
+        console_log(log, 1,
                     std::string(prefix) + "not a web page address: " + std::string(address));
         return;
     }
     if (Status opened = links_.open_with(platform::kDesktopOpener, address); !opened) {
-        console_log(host.console, 1, std::string(prefix) + opened.error());
+        console_log(log, 1, std::string(prefix) + opened.error());
     }
 }
 
 void EngineMenuHost::open_release_page() {
     Guard g(*this);
-    open_address(g.host, kReleasePageUrl, "update: ");
+    open_address(g.host.console.log, kReleasePageUrl, "update: ");
 }
 
 void EngineMenuHost::open_link(const std::string& address) {
     Guard g(*this);
-    open_address(g.host, address, "menu: ");
+    open_address(g.host.console.log, address, "menu: ");
 }
 
 std::string EngineMenuHost::credits_text() {
     Guard g(*this);
     if (!cache_.credits) {
-        cache_.credits = read_credits_text(g.host.assets);
+        cache_.credits = read_credits_text(g.host.data.assets);
     }
     return *cache_.credits;
 }
@@ -672,7 +678,7 @@ std::string EngineMenuHost::product_title() {
 
 menu::TextureHandle EngineMenuHost::ui_image(menu::Painter& painter, const menu::UiImageKey& key) {
     Guard g(*this);
-    const assets::AssetIndex& assets = g.host.assets;
+    const assets::AssetIndex& assets = g.host.data.assets;
     return engine::ui_image(
         cache_.images, painter,
         [&](std::string_view path) { return assets::read_asset_file(assets, path); }, key);
@@ -694,7 +700,7 @@ void EngineMenuHost::play_ui_sound(menu::UiSound sound) {
 std::vector<menu::ServerRow> EngineMenuHost::server_rows() {
     Guard g(*this);
     std::vector<menu::ServerRow> rows;
-    for (const net::ServerRow& row : engine::server_rows(g.host.browser)) {
+    for (const net::ServerRow& row : engine::server_rows(g.host.client.browser)) {
         rows.push_back(menu_server_row(row));
     }
     return rows;
@@ -702,43 +708,44 @@ std::vector<menu::ServerRow> EngineMenuHost::server_rows() {
 
 std::optional<std::uint64_t> EngineMenuHost::server_rows_version() {
     Guard g(*this);
-    return engine::server_rows_version(g.host.browser);
+    return engine::server_rows_version(g.host.client.browser);
 }
 
 void EngineMenuHost::refresh_servers() {
     Guard g(*this);
-    engine::refresh_servers(g.host);
+    engine::refresh_servers(g.host.client, g.host.session.block, g.host.console.log,
+                            g.host.user.vars);
 }
 
 void EngineMenuHost::set_browser_source(std::uint8_t source) {
     Guard g(*this);
-    engine::set_browser_source(g.host.browser,
+    engine::set_browser_source(g.host.client.browser,
                                source == 0 ? BrowserSource::Lan : BrowserSource::Internet);
 }
 
 std::string EngineMenuHost::master_servers() {
     Guard g(*this);
-    return shell::get_master_server(g.host.vars);
+    return shell::get_master_server(g.host.user.vars);
 }
 
 void EngineMenuHost::set_master_servers(const std::string& list) {
     Guard g(*this);
-    shell::set_master_server(g.host.vars, list);
+    shell::set_master_server(g.host.user.vars, list);
 }
 
 bool EngineMenuHost::browser_searching() {
     Guard g(*this);
-    return engine::browser_searching(g.host.browser);
+    return engine::browser_searching(g.host.client.browser);
 }
 
 bool EngineMenuHost::find_server(const std::string& address) {
     Guard g(*this);
-    return engine::find_server(g.host, address);
+    return engine::find_server(g.host.client, g.host.session.block, g.host.console.log, address);
 }
 
 std::optional<menu::HostGame> EngineMenuHost::saved_host_game() {
     Guard g(*this);
-    const shell::Vars& v = g.host.vars;
+    const shell::Vars& v = g.host.user.vars;
     if (!shell::has_host_mission(v)) {
         return std::nullopt;
     }
@@ -773,14 +780,14 @@ std::optional<menu::HostGame> EngineMenuHost::saved_host_game() {
 
 std::vector<std::string> EngineMenuHost::recent_servers() {
     Guard g(*this);
-    return shell::get_recent_servers(g.host.vars);
+    return shell::get_recent_servers(g.host.user.vars);
 }
 
 std::optional<std::string> EngineMenuHost::take_online_notice() {
     Guard g(*this);
     // The last server that refused the join for want of a password, so the
     // menu can ask for one; taken once.
-    return std::exchange(g.host.session.password_request, std::nullopt);
+    return std::exchange(g.host.session.block.password_request, std::nullopt);
 }
 
 }  // namespace kr::engine

@@ -117,12 +117,12 @@ private:
         EngineMenuHost& owner_;
     };
 
-    const std::vector<menu::PlayerProfile>& profiles(HostContext& host);
+    const std::vector<menu::PlayerProfile>& profiles(const UserDataPart& user);
     // The roster written; the failure's message, or none.
-    std::optional<std::string> save_roster(HostContext& host);
-    void release_keys_after_boot(HostContext& host);
-    bool fourth_tank_locked(const HostContext& host) const;
-    void open_address(HostContext& host, std::string_view address, std::string_view format);
+    std::optional<std::string> save_roster(UserDataPart& user, ConsoleLog& log);
+    void release_keys_after_boot(const ConsolePart& console);
+    bool fourth_tank_locked(const UserDataPart& user) const;
+    void open_address(ConsoleLog& log, std::string_view address, std::string_view format);
 
     HostContext& host_;
     MenuHostCache& cache_;

@@ -86,8 +86,8 @@ void follow_content_gui(MenuStates& menus, HostContext& host, std::optional<Lega
 
 void show_legacy_gui(MenuStates& menus, HostContext& host, gameplay::HostHooks& hooks) {
     std::optional<LegacyGui> gui;
-    if (!host.legacy_dialogs.empty()) {
-        gui = host.legacy_dialogs.front().kind;
+    if (!host.legacy.dialogs.empty()) {
+        gui = host.legacy.dialogs.front().kind;
     }
     const std::uint8_t code = gui ? static_cast<std::uint8_t>(*gui) : kNoGui;
     if (code != menus.last_gui) {
@@ -96,7 +96,7 @@ void show_legacy_gui(MenuStates& menus, HostContext& host, gameplay::HostHooks& 
     }
 
     // Each request is taken whatever becomes of it.
-    KeyFunctionState& requests = host.key_functions;
+    KeyFunctionState& requests = host.console.key_functions;
     const bool pause = std::exchange(requests.pause_requested, false);
     const bool help = std::exchange(requests.help_requested, false);
     const bool vote = std::exchange(requests.vote_menu_requested, false);
@@ -123,21 +123,21 @@ void show_legacy_gui(MenuStates& menus, HostContext& host, gameplay::HostHooks& 
     }
 }
 
-bool menu_on_screen(const MenuStates& menus, const HostContext& host) {
+bool menu_on_screen(const MenuStates& menus, const LegacyGuiPart& legacy) {
     return menus.mode == MenuMode::Shell || menus.overlay.has_value() ||
-           host.pending_dialog.has_value() || menus.host_cache.results_up == 1;
+           legacy.pending_dialog.has_value() || menus.host_cache.results_up == 1;
 }
 
-const menu::MenuState& shown_menu_state(const MenuStates& menus, const HostContext& host) {
+const menu::MenuState& shown_menu_state(const MenuStates& menus, const LegacyGuiPart& legacy) {
     if (menus.mode != MenuMode::InGame) {
         return menus.shell;
     }
-    return menus.overlay ? *menus.overlay : host.pending_dialog ? menus.in_game : menus.results;
+    return menus.overlay ? *menus.overlay : legacy.pending_dialog ? menus.in_game : menus.results;
 }
 
-menu::MenuState& shown_menu_state(MenuStates& menus, const HostContext& host) {
+menu::MenuState& shown_menu_state(MenuStates& menus, const LegacyGuiPart& legacy) {
     return const_cast<menu::MenuState&>(
-        shown_menu_state(static_cast<const MenuStates&>(menus), host));
+        shown_menu_state(static_cast<const MenuStates&>(menus), legacy));
 }
 
 }  // namespace kr::engine

@@ -26,11 +26,11 @@ void show_legacy_gui(MenuStates& menus, HostContext& host, gameplay::HostHooks& 
 // Whether a menu is on screen: always in the shell; over a game only with
 // an overlay, a pending dialog or the match's results up. The menu's frame,
 // the window's input routing and its mouse capture all ask this.
-bool menu_on_screen(const MenuStates& menus, const HostContext& host);
+bool menu_on_screen(const MenuStates& menus, const LegacyGuiPart& legacy);
 
 // The menu state the frame shows: the shell's, or over a game the overlay,
 // else the pending dialog's, else the results'.
-menu::MenuState& shown_menu_state(MenuStates& menus, const HostContext& host);
-const menu::MenuState& shown_menu_state(const MenuStates& menus, const HostContext& host);
+menu::MenuState& shown_menu_state(MenuStates& menus, const LegacyGuiPart& legacy);
+const menu::MenuState& shown_menu_state(const MenuStates& menus, const LegacyGuiPart& legacy);
 
 }  // namespace kr::engine

@@ -22,6 +22,9 @@
 namespace kr::engine {
 
 struct HostContext;
+struct LocalLink;
+struct RulesPart;
+struct SoloState;
 
 // Every " TAB " (blank, T, A, B, blank), scanning from the start without
 // overlaps, becomes one TAB character.
@@ -81,7 +84,7 @@ menu::SoloOverview build_solo_overview(const SoloOverviewSource& source);
 // Whether the host's solo run can be continued: it has a run, its own client
 // is connected to its own server with a player record there, and the match
 // was started as a solo campaign.
-bool solo_run_in_progress(const HostContext& host);
+bool solo_run_in_progress(const SoloState& solo, const LocalLink& link, const RulesPart& rules);
 
 // The overview's source from the host's records: the run only while it is
 // in progress, the campaign's solo-level list (read when not yet held), the

@@ -12,29 +12,29 @@
 // alone.
 namespace kr::engine {
 
-bool solo_run_in_progress(const HostContext& host) {
-    const LocalLink& link = host.link;
-    if (!host.solo.run || !link.client_end || !link.server_end ||
+bool solo_run_in_progress(const SoloState& solo, const LocalLink& link, const RulesPart& rules) {
+    if (!solo.run || !link.client_end || !link.server_end ||
         !session_is_live(link, *link.server_end, RemoteSessionCheck{})) {
         return false;
     }
-    return local_match_player(host) && gameplay::flag_set(read_server_state(host).solo_campaign);
+    return local_match_player(link, rules) &&
+           gameplay::flag_set(read_server_state(rules).solo_campaign);
 }
 
 SoloOverviewSource solo_overview_source(HostContext& host) {
     SoloOverviewSource source;
-    if (solo_run_in_progress(host)) {
+    if (solo_run_in_progress(host.solo, host.link, host.rules)) {
         source.run = solo_run_view(*host.solo.run,
                                    host.solo.level_summary ? &*host.solo.level_summary : nullptr);
     }
-    source.levels = solo_levels(host);
+    source.levels = solo_levels(host.solo, host.data, host.console.log);
     source.reached = shell::level_value_by_name(
-        host.user_files.progress, shell::get_setting_string(host.vars, "player.name"));
+        host.user.files.progress, shell::get_setting_string(host.user.vars, "player.name"));
     source.mission_title = [&host](std::string_view id) {
         // The catalog's own notices are written when the map list is built
         // for the map choosers.
         shell::CatalogNotices notices;
-        return shell::mission_display_name(host.catalog, host.assets, id, notices);
+        return shell::mission_display_name(host.data.catalog, host.data.assets, id, notices);
     };
     return source;
 }

@@ -46,7 +46,7 @@ void begin_load_stats(MenuEngine& engine, std::string_view message) {
 }
 
 void restore_round_length(const MenuStates& menus, HostContext& host) {
-    change_server_state(host).round_length_s = menus.saved_round_length;
+    change_server_state(host.rules).round_length_s = menus.saved_round_length;
 }
 
 // What the menu does every time the player goes back to a running game.
@@ -86,17 +86,17 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
     begin_load_stats(engine, "solo level");
     restore_round_length(menus, host);
     const bool campaign_running = host.solo.run && local_client_connected(host) &&
-                                  gameplay::flag_set(read_server_state(host).solo_campaign);
+                                  gameplay::flag_set(read_server_state(host.rules).solo_campaign);
     if (campaign_running) {
         load_next_mission_now(host, engine.hooks);
         show_loading(menus);
         return;
     }
-    if (!select_solo_level(host, 1)) {
-        console_log(host.console, kMenuLine, "menu: no solo levels");
+    if (!select_solo_level(host.solo, host.data, host.console.log, 1)) {
+        console_log(host.console.log, kMenuLine, "menu: no solo levels");
         return;
     }
-    show_local_lives(host);
+    show_local_lives(host.client, host.link, host.rules);
     start_solo(host, engine.hooks);
     show_loading(menus);
 }
@@ -104,11 +104,11 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
 void start_solo_at(MenuStates& menus, MenuEngine& engine, std::uint32_t n) {
     HostContext& host = engine.host;
     restore_round_length(menus, host);
-    if (!select_solo_level(host, n)) {
-        console_log(host.console, kMenuLine, "menu: no solo level " + std::to_string(n));
+    if (!select_solo_level(host.solo, host.data, host.console.log, n)) {
+        console_log(host.console.log, kMenuLine, "menu: no solo level " + std::to_string(n));
         return;
     }
-    show_local_lives(host);
+    show_local_lives(host.client, host.link, host.rules);
     start_solo(host, engine.hooks);
     if (n > 1) {
         apply_solo_level_scales(host, engine.hooks);
@@ -122,18 +122,18 @@ void quick_play(MenuStates& menus, MenuEngine& engine) {
     restore_round_length(menus, host);
     shell::CatalogNotices notices;
     const std::vector<shell::MapListing>& maps =
-        shell::load_mission_catalog(host.catalog, host.assets, notices);
+        shell::load_mission_catalog(host.data.catalog, host.data.assets, notices);
     for (const auto& [level, text] : notices) {
-        console_log(host.console, level, text);
+        console_log(host.console.log, level, text);
     }
-    auto state = static_cast<std::int32_t>(host.random_pick_state);
+    auto state = static_cast<std::int32_t>(host.menu.random_pick_state);
     const std::optional<shell::MapListing> pick = shell::pick_quick_play_map(maps, state);
-    host.random_pick_state = static_cast<std::uint32_t>(state);
+    host.menu.random_pick_state = static_cast<std::uint32_t>(state);
     if (!pick) {
-        console_log(host.console, kMenuLine, "menu: Quick Play: no map of worlds 1-3");
+        console_log(host.console.log, kMenuLine, "menu: Quick Play: no map of worlds 1-3");
         return;
     }
-    gameplay::ServerState& server = change_server_state(host);
+    gameplay::ServerState& server = change_server_state(host.rules);
     gameplay::set_default_bot_roster(server);
     // Quick Play is always Battlemode.
     server.scrum = false;
@@ -146,10 +146,10 @@ void quick_play(MenuStates& menus, MenuEngine& engine) {
 // a map gone since the list was made, is answered here on the menu.
 void start_custom_from_menu(MenuStates& menus, MenuEngine& engine, const menu::CustomGame& game) {
     HostContext& host = engine.host;
-    if (game.mission.empty() || !assets::asset_exists(host.assets, game.mission)) {
+    if (game.mission.empty() || !assets::asset_exists(host.data.assets, game.mission)) {
         const std::string why =
             game.mission.empty() ? "No map chosen." : "Map not found: " + game.mission;
-        console_log(host.console, kMenuLine, "menu: custom game: " + why);
+        console_log(host.console.log, kMenuLine, "menu: custom game: " + why);
         menus.shell.notice = why;
         return;
     }
@@ -162,7 +162,7 @@ void start_custom_from_menu(MenuStates& menus, MenuEngine& engine, const menu::C
 void host_from_menu(MenuStates& menus, MenuEngine& engine, const menu::HostGame& h) {
     HostContext& host = engine.host;
     setup_custom_game(engine, h.game);
-    shell::Vars& vars = host.vars;
+    shell::Vars& vars = host.user.vars;
     shell::set_server_name(vars, ron::trim_white_space(h.name));
     shell::set_server_port(vars, h.port);
     shell::set_max_players(vars, h.max_players);
@@ -180,9 +180,9 @@ void host_from_menu(MenuStates& menus, MenuEngine& engine, const menu::HostGame&
 
 void join_from_menu(MenuStates& menus, HostContext& host, const menu::Join& join) {
     const std::string trimmed(strip_address_prefix(join.address));
-    shell::add_recent_server(host.vars, trimmed);
+    shell::add_recent_server(host.user.vars, trimmed);
     std::string display = trimmed;
-    for (const net::ServerRow& row : server_rows(host.browser)) {
+    for (const net::ServerRow& row : server_rows(host.client.browser)) {
         if (strip_address_prefix(row.address_text) == trimmed) {
             display = row.name;
             break;
@@ -206,11 +206,11 @@ void leave_from_menu(MenuStates& menus, MenuEngine& engine) {
     HostContext& host = engine.host;
     menus.overlay.reset();
     host.solo.run.reset();
-    host.pending_dialog.reset();
+    host.legacy.pending_dialog.reset();
     request_normal_speed(host);
     // A game that set where to return keeps it.
-    if (host.return_screen == kNoScreen) {
-        host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    if (host.legacy.return_screen == kNoScreen) {
+        host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     }
     leave_game(host, engine.hooks);
     if (menus.mode == menu::MenuMode::Shell) {
@@ -232,7 +232,7 @@ std::string_view strip_address_prefix(std::string_view address) {
 
 void setup_custom_game(MenuEngine& engine, const menu::CustomGame& game) {
     HostContext& host = engine.host;
-    shell::Vars& vars = host.vars;
+    shell::Vars& vars = host.user.vars;
     const bool teams = menu::is_team_mode(game.mode);
     shell::set_player_team(vars, teams && game.player_team != TeamChoice::Auto
                                      ? team_name(game.player_team)
@@ -254,7 +254,7 @@ void setup_custom_game(MenuEngine& engine, const menu::CustomGame& game) {
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reload_bot_roster(state, h);
                               });
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.scrum = menu::is_scrum_mode(game.mode);
     state.teams = teams;
     state.round_length_s = static_cast<float>(std::max<std::uint32_t>(game.minutes, 1)) * 60.0f;
@@ -286,16 +286,16 @@ void apply_menu_action(MenuStates& menus, const menu::MenuAction& action, MenuEn
                 back_to_play(menus, host);
             } else if constexpr (std::is_same_v<A, menu::CallVote>) {
                 back_to_play(menus, host);
-                send_client_command(host, gameplay::CallVote{a.map});
+                send_client_command(host.link, host.session, gameplay::CallVote{a.map});
             } else if constexpr (std::is_same_v<A, menu::VoteMenu>) {
                 back_to_play(menus, host);
                 // The map list's arrival opens the vote menu.
-                host.received.map_list_requested = true;
-                send_client_command(host, gameplay::MapListRequest{});
+                host.client.received.map_list_requested = true;
+                send_client_command(host.link, host.session, gameplay::MapListRequest{});
             } else if constexpr (std::is_same_v<A, menu::LeaveGame>) {
                 leave_from_menu(menus, engine);
             } else if constexpr (std::is_same_v<A, menu::Quit>) {
-                request_quit(host);
+                request_quit(host.time_scale, host.quit_requested);
             } else if constexpr (std::is_same_v<A, menu::ReimportGameData>) {
                 engine.reimport_requested = true;
             } else if constexpr (std::is_same_v<A, menu::Restart>) {
@@ -317,13 +317,13 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
         // have shown while it ran.
         menus.new_player_prompt_opened = false;
     }
-    if (!menu_on_screen(menus, host)) {
+    if (!menu_on_screen(menus, host.legacy)) {
         return std::nullopt;
     }
     // An empty stack shows the player list too.
     const bool player_list = !in_game && menu::top_screen(menus.shell) == Screen::PlayerSelect;
     if (player_list) {
-        if (shell::player_count(host.user_files.roster) == 0 && !menus.new_player_prompt_opened) {
+        if (shell::player_count(host.user.files.roster) == 0 && !menus.new_player_prompt_opened) {
             menus.new_player_prompt_opened = true;
             menus.shell.new_player_name = std::string();
         }
@@ -332,7 +332,7 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
         menus.new_player_prompt_opened = false;
     }
 
-    menu::MenuState* state = &shown_menu_state(menus, host);
+    menu::MenuState* state = &shown_menu_state(menus, host.legacy);
     std::optional<menu::MenuAction> action;
     {
         MenuHostLinks links = frame.host_links;

@@ -120,4 +120,13 @@ inline MenuStates create_menu_states(float saved_round_length) {
     return states;
 }
 
+// The host's menu part: the menus' states once built and the random mission
+// pick's state.
+struct MenuPart {
+    // Built once the boot script has succeeded; until then the window draws
+    // no menu.
+    std::optional<MenuStates> states;
+    std::uint32_t random_pick_state = 1;
+};
+
 }  // namespace kr::engine

@@ -18,6 +18,7 @@
 #include "engine/host/local_link.h"
 #include "engine/scene/tank_pose.h"
 #include "engine/world/world_objects.h"
+#include "game/angles.h"
 #include "game/params.h"
 #include "game/reticle.h"
 #include "game/saturating.h"
@@ -33,18 +34,15 @@
 #include "platform/decimal_text.h"
 #include "render/globals.h"
 #include "render/mat4.h"
+#include "ron/reader.h"
 #include "shell/setting_keys.h"
 #include "shell/setting_text.h"
 
 namespace kr::engine {
 
-using game::operator-;
-using game::operator/;
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr float kDegreesPerRadian = 57.29578f;
 
 // The view's colour tables: little-endian bytes red, green, blue, alpha.
 constexpr std::array<std::uint32_t, 3> kRadarTeamColours = {0xff00ff00, 0xffff8000, 0xffff00c0};
@@ -100,24 +98,8 @@ float text_number(std::string_view text) {
 }
 
 bool dialog_on_stack(const HostContext& host, LegacyGui kind) {
-    return std::any_of(host.legacy_dialogs.begin(), host.legacy_dialogs.end(),
+    return std::any_of(host.legacy.dialogs.begin(), host.legacy.dialogs.end(),
                        [kind](const LegacyDialog& d) { return d.kind == kind; });
-}
-
-// The text with Unicode white space trimmed from both ends.
-std::string_view trim_white_space(std::string_view text) {
-    const char* first = nullptr;
-    const char* last = nullptr;
-    assets::for_each_white_space_word(text, [&](std::string_view word) {
-        if (first == nullptr) {
-            first = word.data();
-        }
-        last = word.data() + word.size();
-    });
-    if (first == nullptr) {
-        return {};
-    }
-    return {first, static_cast<std::size_t>(last - first)};
 }
 
 // The local player's object and, when it is a tank of the world, the tank.
@@ -125,25 +107,27 @@ struct LocalTank {
     gameplay::ObjectId object = 0;
     const game::Tank* tank = nullptr;
 };
-std::optional<LocalTank> local_object(const HostContext& host) {
-    const auto [known, object] = local_player_object(host);
-    if (!known || !host.game) {
+std::optional<LocalTank> local_object(const LocalLink& link, const WorldPart& world,
+                                      const ClientPart& client) {
+    const auto [known, object] = local_player_object(link, world, client);
+    if (!known || !world.game) {
         return std::nullopt;
     }
     LocalTank local{object, nullptr};
-    if (const auto handle = gameplay::object_tank_handle(host.game->registry, object)) {
-        local.tank = game::find_tank(host.game->world, *handle);
+    if (const auto handle = gameplay::object_tank_handle(world.game->registry, object)) {
+        local.tank = game::find_tank(world.game->world, *handle);
     }
     return local;
 }
 
-const game::Tank* local_tank(const HostContext& host) {
-    const std::optional<LocalTank> local = local_object(host);
+const game::Tank* local_tank(const LocalLink& link, const WorldPart& world,
+                             const ClientPart& client) {
+    const std::optional<LocalTank> local = local_object(link, world, client);
     return local ? local->tank : nullptr;
 }
 
 double session_ms(const HostContext& host) {
-    return std::chrono::duration<double, std::milli>(session_now(host.session)).count();
+    return std::chrono::duration<double, std::milli>(session_now(host.session.block)).count();
 }
 
 // A clockShowTime text read as the earlier game's
@@ -168,8 +152,9 @@ std::optional<LooseInteger> read_loose_integer(std::string_view text) {
 // seconds stay in the client's clock between frames). A round's time left
 // shows outside the countdown too, without its tick.
 std::optional<std::string> update_clock(HostContext& host) {
-    gameplay::ClockState& clock = host.client_play.clock;
-    const std::int32_t secs = gameplay::clock_seconds_left(clock, hud_clock_ms(host));
+    gameplay::ClockState& clock = host.client.client_play.clock;
+    const std::int32_t secs =
+        gameplay::clock_seconds_left(clock, hud_clock_ms(host.client, host.timers));
     if (const std::optional<LooseInteger> show = read_loose_integer(clock.show_text)) {
         if (show->blank) {
             clock.visible = secs <= 0;
@@ -191,7 +176,7 @@ std::optional<std::string> update_clock(HostContext& host) {
 }
 
 void add_message_lines(const HostContext& host, menu::HudView& view) {
-    const gameplay::ClientPlay& client = host.client_play;
+    const gameplay::ClientPlay& client = host.client.client_play;
     if (!client.lines_visible) {
         return;
     }
@@ -223,11 +208,11 @@ bool needs_health(const game::Tank& tank) {
 }
 
 menu::RadarView build_radar(const HostContext& host, const game::Tank& own, std::uint64_t time_ms) {
-    const game::World& world = host.game->world;
+    const game::World& world = host.world.game->world;
     const bool phase = (time_ms / kBlinkMs) % 2 == 1;
     menu::RadarView radar;
     const game::Vec3 forward = own.rotation[1];
-    radar.heading = std::atan2(forward.x, forward.y) * kDegreesPerRadian;
+    radar.heading = std::atan2(forward.x, forward.y) * game::kRadToDeg;
     const auto offset = [&own](const game::Vec3& at) {
         return std::array<float, 2>{at.x - own.position.x, at.y - own.position.y};
     };
@@ -294,7 +279,7 @@ float visible_distance(const HostContext& host) {
 
 void add_name_tags(const HostContext& host, std::uint32_t width, std::uint32_t height,
                    const render::CameraPose& camera, float fov, menu::HudView& view) {
-    const Game& game = *host.game;
+    const Game& game = *host.world.game;
     const float v = visible_distance(host);
     const float base_raise = text_number("1.0");
     const float far_raise = text_number("8.0");
@@ -306,7 +291,7 @@ void add_name_tags(const HostContext& host, std::uint32_t width, std::uint32_t h
     const render::Mat4 m =
         render::view_projection(eye, aspect, kTagNear, std::max(v, kTagMinFar), vertical);
     const game::Vec3 from{camera.x, camera.y, camera.z};
-    const game::Tank* own = local_tank(host);
+    const game::Tank* own = local_tank(host.link, host.world, host.client);
     for (const game::Tank& tank : game.world.tanks) {
         if ((own != nullptr && tank.id == own->id) || tank.removed || tank.destroyed ||
             tank.name.empty()) {
@@ -314,7 +299,7 @@ void add_name_tags(const HostContext& host, std::uint32_t width, std::uint32_t h
         }
         // The tag stands over the tank as it is drawn this frame, not where
         // the last step left it, or it would shake against the tank.
-        const DrawnPose pose = interpolated_tank_pose(game, tank, host.interpolation);
+        const DrawnPose pose = interpolated_tank_pose(game, tank, host.frame.interpolation);
         const float distance = game::length(pose.position - from);
         if (distance > v) {
             continue;
@@ -369,8 +354,9 @@ menu::ScoreRow score_row(const gameplay::BoardEntry& entry) {
 }
 
 void add_score_board(const HostContext& host, menu::HudView& view) {
-    const std::string own_name = shell::get_setting_string(host.vars, "player.name");
-    const gameplay::ScoreBoardRows rows = gameplay::score_board_rows(host.client_play.player_list);
+    const std::string own_name = shell::get_setting_string(host.user.vars, "player.name");
+    const gameplay::ScoreBoardRows rows =
+        gameplay::score_board_rows(host.client.client_play.player_list);
     menu::ScoreBoard board;
     for (const gameplay::BoardEntry& entry : rows.teams) {
         board.team_rows.push_back(score_row(entry));
@@ -378,7 +364,7 @@ void add_score_board(const HostContext& host, menu::HudView& view) {
     for (const gameplay::BoardEntry& entry : rows.players) {
         menu::ScoreRow row = score_row(entry);
         const std::string_view text = entry.name;
-        const std::string_view row_name = trim_white_space(text.substr(0, text.find(" [")));
+        const std::string_view row_name = ron::trim_white_space(text.substr(0, text.find(" [")));
         row.highlight = !own_name.empty() && own_name == row_name;
         if (!row_name.empty()) {
             const std::uint32_t colour = !board.team_rows.empty()
@@ -390,17 +376,17 @@ void add_score_board(const HostContext& host, menu::HudView& view) {
         board.player_rows.push_back(std::move(row));
     }
     board.show_kda = true;
-    board.show_ping = host.client_play.player_list.has_ping_column;
+    board.show_ping = host.client.client_play.player_list.has_ping_column;
     view.score_board = std::move(board);
 }
 
 }  // namespace
 
-bool read_aim_mode(const HostContext& host) {
-    if (!host.game || host.game->aim_camera.active != 1) {
+bool read_aim_mode(const WorldPart& world, const UserDataPart& user) {
+    if (!world.game || world.game->aim_camera.active != 1) {
         return false;
     }
-    return shell::get_aim_mode(host.vars);
+    return shell::get_aim_mode(user.vars);
 }
 
 render::CameraPose camera_pose_of(const CameraTransform& transform) {
@@ -435,71 +421,77 @@ float vertical_fov_degrees(float horizontal_degrees, std::uint32_t width, std::u
     return static_cast<float>(v * 180.0 / kPi);
 }
 
-std::optional<float> local_tank_camera_fov(const HostContext& host) {
-    const game::Tank* tank = local_tank(host);
+std::optional<float> local_tank_camera_fov(const LocalLink& link, const WorldPart& world,
+                                           const ClientPart& client) {
+    const game::Tank* tank = local_tank(link, world, client);
     if (tank == nullptr) {
         return std::nullopt;
     }
-    return camera_settings(*host.game, tank->id).cam_fov;
+    return camera_settings(*world.game, tank->id).cam_fov;
 }
 
 std::optional<WorldFrame> prepare_world_for_frame(HostContext& host) {
-    const std::optional<LocalTank> local = local_object(host);
+    const std::optional<LocalTank> local = local_object(host.link, host.world, host.client);
     if (!local) {
         return std::nullopt;
     }
-    const double now_ms = host.frame_display_ms ? *host.frame_display_ms : session_ms(host);
-    const float alpha = host.interpolation;
-    const bool aim = shell::get_aim_mode(host.vars);
-    if (!host.game) {
+    const double now_ms = host.frame.display_ms ? *host.frame.display_ms : session_ms(host);
+    const float alpha = host.frame.interpolation;
+    const bool aim = shell::get_aim_mode(host.user.vars);
+    if (!host.world.game) {
         return std::nullopt;
     }
     const std::optional<CameraTransform> transform =
-        update_chase_camera(*host.game, aim, local->object, now_ms, alpha);
+        update_chase_camera(*host.world.game, aim, local->object, now_ms, alpha);
     if (!transform) {
         return std::nullopt;
     }
     WorldFrame frame;
     frame.camera = camera_pose_of(*transform);
-    frame.sprites = build_projectile_sprites(*host.game, alpha);
-    std::vector<render::SpriteInstance> reticle = build_reticle_sprites(host);
+    frame.sprites = build_projectile_sprites(*host.world.game, alpha);
+    std::vector<render::SpriteInstance> reticle =
+        build_reticle_sprites(host.client, host.link, host.world, host.frame);
     frame.sprites.insert(frame.sprites.end(), std::make_move_iterator(reticle.begin()),
                          std::make_move_iterator(reticle.end()));
-    std::tie(frame.moving_instances, frame.moving_material_times) = build_moving_instances(host);
+    std::tie(frame.moving_instances, frame.moving_material_times) =
+        build_moving_instances(host.world, host.frame);
     std::tie(frame.map_object_instances, frame.map_object_lighting) =
-        build_map_object_instances(host);
-    frame.fov = horizontal_fov_degrees(host.key_functions.camera_fov, local_tank_camera_fov(host));
-    frame.damage_emitters = update_damage_emitters(host);
+        build_map_object_instances(host.world, host.frame);
+    frame.fov = horizontal_fov_degrees(host.console.key_functions.camera_fov,
+                                       local_tank_camera_fov(host.link, host.world, host.client));
+    frame.damage_emitters = update_damage_emitters(host.world, host.frame);
     return frame;
 }
 
-std::vector<render::SpriteInstance> build_reticle_sprites(HostContext& host) {
-    const game::Tank* tank = local_tank(host);
+std::vector<render::SpriteInstance> build_reticle_sprites(ClientPart& client, const LocalLink& link,
+                                                          WorldPart& world,
+                                                          const FramePart& frame) {
+    const game::Tank* tank = local_tank(link, world, client);
     if (tank == nullptr || !tank->weapon || tank->weapon->reticle.empty()) {
         return {};
     }
-    Game& game = *host.game;
+    Game& game = *world.game;
     const std::optional<game::ReticleParams> params =
         game::reticle_params(game.fields, tank->weapon->reticle);
     if (!params) {
         return {};
     }
     const std::int64_t ahead =
-        game::saturating_trunc(32.0 * static_cast<double>(host.interpolation));
+        game::saturating_trunc(32.0 * static_cast<double>(frame.interpolation));
     std::int64_t time_ms = 0;
     if (__builtin_add_overflow(game.world.clock_ms, ahead, &time_ms)) {
         time_ms = ahead > 0 ? std::numeric_limits<std::int64_t>::max()
                             : std::numeric_limits<std::int64_t>::min();
     }
-    const game::Tank drawn = object_render_transform(game, *tank, host.interpolation);
+    const game::Tank drawn = object_render_transform(game, *tank, frame.interpolation);
     const std::optional<game::ReticleView> reticle =
-        game::compute_reticle(game.world, drawn, *params, host.reticle_state, time_ms);
+        game::compute_reticle(game.world, drawn, *params, client.reticle_state, time_ms);
     if (!reticle) {
         return {};
     }
-    host.reticle_point = reticle->marks.empty()
-                             ? std::nullopt
-                             : std::optional<game::Vec3>(reticle->marks.front().position);
+    client.reticle_point = reticle->marks.empty()
+                               ? std::nullopt
+                               : std::optional<game::Vec3>(reticle->marks.front().position);
 
     // A list whose image would resolve outside the asset folders counts as
     // a missing picture: its marks are left out.
@@ -557,12 +549,12 @@ std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t wi
                                              std::uint32_t height, std::uint64_t time_ms,
                                              const std::optional<render::CameraPose>& camera,
                                              float fov) {
-    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
+    if (host.legacy.dialogs.empty() || host.legacy.dialogs.front().kind != LegacyGui::PlayGui) {
         return std::nullopt;
     }
     const bool message_hud = dialog_on_stack(host, LegacyGui::MessageHud);
     const bool player_list = dialog_on_stack(host, LegacyGui::PlayerListGui);
-    const gameplay::ClientPlay& client = host.client_play;
+    const gameplay::ClientPlay& client = host.client.client_play;
     const gameplay::HudState& hud = client.hud;
 
     menu::HudView view;
@@ -589,16 +581,16 @@ std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t wi
     if (hud.brains_visible) {
         view.brains_text = gameplay::strip_control_chars(hud.brains_text);
     }
-    view.lagging = host.session.lagging;
+    view.lagging = client.lagging;
     if (client.vote_state) {
-        const gameplay::VoteOverlayText text =
-            gameplay::vote_overlay_text(host.action_maps, *client.vote_state, host.timers.clock_ms);
+        const gameplay::VoteOverlayText text = gameplay::vote_overlay_text(
+            host.console.action_maps, *client.vote_state, host.timers.clock_ms);
         view.vote_panel = menu::VotePanel{text.title, text.detail};
     }
-    if (const game::Tank* own = local_tank(host)) {
+    if (const game::Tank* own = local_tank(host.link, host.world, host.client)) {
         view.radar = build_radar(host, *own, time_ms);
     }
-    if (camera && host.game) {
+    if (camera && host.world.game) {
         add_name_tags(host, width, height, *camera, fov, view);
     }
     if (player_list) {

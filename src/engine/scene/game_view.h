@@ -46,7 +46,7 @@ struct WorldFrame {
 
 // Aim mode is on this frame: the world's aim camera is active and the
 // setting asks for it (shell::get_aim_mode).
-bool read_aim_mode(const HostContext& host);
+bool read_aim_mode(const WorldPart& world, const UserDataPart& user);
 
 // The camera of a chase camera transform: its position, and yaw and pitch
 // of its normalised forward axis (both 0 for an axis of no length).
@@ -64,7 +64,8 @@ float vertical_fov_degrees(float horizontal_degrees, std::uint32_t width, std::u
 
 // The local tank's camera fov (its camera values), when the local player's
 // object is a tank of the world.
-std::optional<float> local_tank_camera_fov(const HostContext& host);
+std::optional<float> local_tank_camera_fov(const LocalLink& link, const WorldPart& world,
+                                           const ClientPart& client);
 
 // The 3D view of the running game; none without a local player's object,
 // a world or a chase camera.
@@ -73,7 +74,8 @@ std::optional<WorldFrame> prepare_world_for_frame(HostContext& host);
 // The local tank's aiming reticle as sprites (rings, spots, then ticks) and
 // the host's reticle point; empty when the tank, its weapon's reticle
 // parameters or the reticle are missing.
-std::vector<render::SpriteInstance> build_reticle_sprites(HostContext& host);
+std::vector<render::SpriteInstance> build_reticle_sprites(ClientPart& client, const LocalLink& link,
+                                                          WorldPart& world, const FramePart& frame);
 
 // The HUD clock's text: minutes and seconds, hours too from 3600 s on, each
 // at least two digits.

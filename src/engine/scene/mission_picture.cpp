@@ -10,6 +10,7 @@
 #include "assets/layout.h"
 #include "assets/picture_file.h"
 #include "engine/scene/game_view.h"
+#include "game/angles.h"
 #include "platform/ascii.h"
 #include "platform/file_write.h"
 #include "platform/panic.h"
@@ -32,7 +33,6 @@ using render::gpu::TextureFormat;
 
 // The renderer draws and the target holds sRGB-encoded 8-bit RGBA.
 constexpr TextureFormat kPictureFormat = TextureFormat::rgba8unorm_srgb;
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kEncodeExponent = 0.45454544f;  // 1 / 2.2
 
 // Every extra at the strengths a player starts with, full detail and no
@@ -168,8 +168,8 @@ void draw_snapshot(PictureRenderer& p, const PictureTarget& target, std::uint32_
 
     render::RenderView view;
     view.position = {camera[0], camera[1], camera[2]};
-    view.yaw = camera[3] * kDegToRad;
-    view.pitch = camera[4] * kDegToRad;
+    view.yaw = camera[3] * game::kDegToRad;
+    view.pitch = camera[4] * game::kDegToRad;
     view.fov = vertical_fov_degrees(camera[5], width, height);
     render::render_frame(p.renderer, {p.gpu.device, p.gpu.queue, target.view, width, height}, view,
                          p.animation_time);

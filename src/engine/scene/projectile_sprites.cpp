@@ -17,11 +17,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator/;
-
 // Trail sprites from the tail end to the projectile: where each sits along
 // the trail, its size as a share of the sprite scale and its alpha (close to
 // 1 - 0.6 f and 0.8 - 0.7 f).

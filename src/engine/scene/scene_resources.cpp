@@ -25,11 +25,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator/;
-
 constexpr std::array<std::string_view, 3> kResourceKeys{"shape", "brain_shape", "resource"};
 constexpr std::string_view kDefaultSmokeNode = "smoke1";
 
@@ -102,8 +97,10 @@ std::optional<EmitterSource> projectile_exhaust(const game::Projectile& projecti
 
 }  // namespace
 
-SceneResources collect_scene_resources(const HostContext& host) {
-    return collect_scene_resources(host.defs, host.asset_dir, current_mission_dir(host));
+SceneResources collect_scene_resources(const DataPart& data, const LoadingScreen& loading,
+                                       const RulesPart& rules) {
+    return collect_scene_resources(data.defs, data.asset_dir,
+                                   current_mission_dir(data, loading, rules));
 }
 
 SceneResources collect_scene_resources(const assets::DefRegistry& defs,
@@ -148,13 +145,13 @@ SceneResources collect_scene_resources(const assets::DefRegistry& defs,
     return resources;
 }
 
-std::vector<EmitterSource> update_damage_emitters(const HostContext& host) {
+std::vector<EmitterSource> update_damage_emitters(const WorldPart& world, const FramePart& frame) {
     std::vector<EmitterSource> sources;
-    if (!host.game) {
+    if (!world.game) {
         return sources;
     }
-    const Game& game = *host.game;
-    const float alpha = host.interpolation;
+    const Game& game = *world.game;
+    const float alpha = frame.interpolation;
     for (const game::Tank& tank : game.world.tanks) {
         if (std::optional<EmitterSource> smoke = tank_smoke(game, tank, alpha)) {
             sources.push_back(*std::move(smoke));

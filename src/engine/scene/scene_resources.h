@@ -40,7 +40,8 @@ inline constexpr std::uint32_t kProjectileSourceBit = 0x80000000u;
 // and ".jpg" pictures named by the "shape", "brain_shape" and "resource"
 // fields of the host's definitions, joined under the asset directory and the
 // mission's folder; a path the join refuses counts as missing.
-SceneResources collect_scene_resources(const HostContext& host);
+SceneResources collect_scene_resources(const DataPart& data, const LoadingScreen& loading,
+                                       const RulesPart& rules);
 // The same of these definitions, joined under `root` and the mission folder
 // `base`.
 SceneResources collect_scene_resources(const assets::DefRegistry& defs,
@@ -51,6 +52,6 @@ SceneResources collect_scene_resources(const assets::DefRegistry& defs,
 // record's node of the tank shape (its origin without one), then the exhaust
 // of every flying projectile whose definition names an emitter, both at the
 // frame's interpolation; empty without a game.
-std::vector<EmitterSource> update_damage_emitters(const HostContext& host);
+std::vector<EmitterSource> update_damage_emitters(const WorldPart& world, const FramePart& frame);
 
 }  // namespace kr::engine

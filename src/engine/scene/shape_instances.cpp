@@ -23,9 +23,6 @@ namespace kr::engine {
 
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
 using render::DynamicInstance;
 using render::IflState;
 using render::Mat4;
@@ -252,13 +249,13 @@ std::optional<render::scene::AnimationThread> activation_thread(const Game& game
 }  // namespace
 
 std::pair<std::vector<DynamicInstance>, std::vector<std::vector<IflState>>> build_moving_instances(
-    const HostContext& host) {
+    const WorldPart& world, const FramePart& frame) {
     MovingLists out;
-    if (!host.game) {
+    if (!world.game) {
         return out;
     }
-    const Game& game = *host.game;
-    const float alpha = host.interpolation;
+    const Game& game = *world.game;
+    const float alpha = frame.interpolation;
     for (const game::Tank& tank : game.world.tanks) {
         add_tank(game, tank, alpha, out);
     }
@@ -272,13 +269,13 @@ std::pair<std::vector<DynamicInstance>, std::vector<std::vector<IflState>>> buil
 }
 
 std::pair<std::vector<DynamicInstance>, std::vector<render::scene::InstanceLighting>>
-build_map_object_instances(const HostContext& host) {
+build_map_object_instances(const WorldPart& world, const FramePart& frame) {
     std::pair<std::vector<DynamicInstance>, std::vector<render::scene::InstanceLighting>> out;
-    if (!host.game) {
+    if (!world.game) {
         return out;
     }
-    const Game& game = *host.game;
-    const float now = world_seconds(game, host.interpolation);
+    const Game& game = *world.game;
+    const float now = world_seconds(game, frame.interpolation);
     for (const game::MapObject& object : game.world.map_objects) {
         const std::optional<MapObjectLook> look = map_object_look(object);
         if (!look) {

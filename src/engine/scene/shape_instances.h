@@ -17,7 +17,7 @@ namespace kr::engine {
 // treads' and the death sequence's for a tank, the first sequence's for a
 // projectile or flag, none for a brain). Empty lists without a world.
 std::pair<std::vector<render::DynamicInstance>, std::vector<std::vector<render::IflState>>>
-build_moving_instances(const HostContext& host);
+build_moving_instances(const WorldPart& world, const FramePart& frame);
 
 // Power-ups and boost pads in world order, each followed by its overlay
 // when its shape has one, with their lighting. A power-up plays its
@@ -25,6 +25,6 @@ build_moving_instances(const HostContext& host);
 // it is switched off; otherwise an object that is off is not drawn. Empty
 // lists without a world.
 std::pair<std::vector<render::DynamicInstance>, std::vector<render::scene::InstanceLighting>>
-build_map_object_instances(const HostContext& host);
+build_map_object_instances(const WorldPart& world, const FramePart& frame);
 
 }  // namespace kr::engine

@@ -12,6 +12,7 @@
 #include "assets/shape.h"
 #include "engine/world/treads.h"
 #include "engine/world/world_objects.h"
+#include "game/angles.h"
 #include "game/quaternion.h"
 #include "game/tank_params.h"
 #include "platform/ascii.h"
@@ -21,15 +22,9 @@ namespace kr::engine {
 
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 // A step is 32 ms; a frame α of the way into the next one lies (1 − α)
 // steps before the last step's time.
 constexpr float kStepSeconds = 0.032f;
-constexpr float kRadiansPerDegree = 0.017453292f;
-constexpr float kPi = 3.14159265f;
 
 constexpr std::string_view kWheelNodes[] = {
     "inner_RF_rot", "inner_RR_rot", "inner_LR_rot", "inner_LF_rot",
@@ -71,12 +66,12 @@ void pose_turret_and_gun(const Game& game, const game::Tank& tank, float alpha,
                          render::DynamicInstance& instance) {
     const TurretPose aim = interpolated_turret_aim(game, tank, alpha);
     if (const std::optional<render::Mat4> rest = render::node_rest_transform(shape, "codeTurret")) {
-        const float theta = -kRadiansPerDegree * (aim.yaw * params.turret_yaw_range);
+        const float theta = -game::kDegToRad * (aim.yaw * params.turret_yaw_range);
         instance.overrides.push_back({"codeTurret", render::multiply(*rest, rotation_z(theta))});
     }
     if (const std::optional<render::Mat4> rest = render::node_rest_transform(shape, "codeWeapon")) {
-        const float phi = -kRadiansPerDegree *
-                          (aim.pitch * params.turret_pitch_range - params.turret_pitch_center);
+        const float phi =
+            -game::kDegToRad * (aim.pitch * params.turret_pitch_range - params.turret_pitch_center);
         instance.overrides.push_back({"codeWeapon", render::multiply(*rest, rotation_x(phi))});
     }
 }
@@ -172,7 +167,7 @@ void pose_tank(const Game& game, const game::Tank& tank, float alpha, const asse
         const float shake_time = params.fx.corpse_shake_time;
         if (since < shake_time) {
             const float amplitude = params.fx.corpse_shake_amp * -0.15f;
-            const float speed = params.fx.corpse_shake_speed * kPi;
+            const float speed = params.fx.corpse_shake_speed * game::kPi;
             shake(instance.model, amplitude * std::sin(10.0f * speed * since),
                   amplitude * std::sin(9.0f * speed * (since - shake_time)));
         } else if (tank.death) {

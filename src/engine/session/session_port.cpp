@@ -7,6 +7,7 @@
 #include "engine/session/session_poll_parts.h"
 #include "net/random.h"
 #include "platform/ascii.h"
+#include "platform/ports.h"
 
 namespace kr::engine {
 
@@ -23,7 +24,7 @@ std::vector<std::uint16_t> server_port_candidates(const SessionBlock& block) {
     if (chosen && *chosen == 0) {
         return {0};
     }
-    const std::uint32_t first = chosen ? *chosen : net::kDefaultGamePort;
+    const std::uint32_t first = chosen ? *chosen : platform::kDefaultGamePort;
     std::vector<std::uint16_t> ports;
     for (std::uint32_t p = first; p < first + 10 && p <= 0xFFFF; ++p) {
         ports.push_back(static_cast<std::uint16_t>(p));

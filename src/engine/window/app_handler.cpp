@@ -70,7 +70,7 @@ std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine> engine, fs::pat
     auto app = std::make_unique<AppHandler>(AppMode::Game, boot_dir, std::move(game_data_dir),
                                             std::move(engine_maker));
     app->engine_ = std::move(engine);
-    app->user_ = SetupUser{app->engine_->host->user_dir, app->engine_->host->console.echo};
+    app->user_ = SetupUser{app->engine_->host->user.dir, app->engine_->host->console.log.echo};
     return app;
 }
 
@@ -85,13 +85,13 @@ std::unique_ptr<AppHandler> new_setup_app(fs::path boot_dir, fs::path game_data_
     return app;
 }
 
-Status record_import_source(HostContext& host, const fs::path& install_folder) {
-    shell::set_setting_value(host.vars, import::kImportSourceKey,
+Status record_import_source(UserDataPart& user, ConsoleLog& log, const fs::path& install_folder) {
+    shell::set_setting_value(user.vars, import::kImportSourceKey,
                              shell::TextForm{assets::path_to_text(install_folder)});
     shell::set_setting_value(
-        host.vars, import::kImportedAtKey,
+        user.vars, import::kImportedAtKey,
         shell::TextForm{import::import_time_stamp(platform::unix_time_seconds())});
-    return store_settings(host);
+    return store_settings(user, log);
 }
 
 std::shared_ptr<const import::PictureRenderer> import_picture_renderer() {
@@ -226,9 +226,11 @@ void AppHandler::enter_game(WindowSystem& system, std::shared_ptr<Window> window
     }
     std::unique_ptr<Engine> engine = std::move(made).value();
     if (install_folder) {
-        if (Status recorded = record_import_source(*engine->host, *install_folder); !recorded) {
+        if (Status recorded = record_import_source(engine->host->user, engine->host->console.log,
+                                                   *install_folder);
+            !recorded) {
             console_log(
-                engine->host->console, 2,
+                engine->host->console.log, 2,
                 "saves: write " + std::string(shell::kSettingsFileName) + ": " + recorded.error());
         }
     }
@@ -257,7 +259,7 @@ void AppHandler::switch_to_reimport(WindowSystem& system) {
     take_content();
     engine->reimport_requested = false;
     const std::string source =
-        shell::get_setting_string(engine->host->vars, import::kImportSourceKey);
+        shell::get_setting_string(engine->host->user.vars, import::kImportSourceKey);
     std::shared_ptr<Window> window = leave_engine(system, std::move(engine));
     if (!window) {
         return;
@@ -465,7 +467,7 @@ void AppHandler::setup_frame(WindowSystem& system) {
         enter_game(system, std::move(window), finished.assets, finished.install);
         if (mode_ == AppMode::Game) {
             for (const std::string& line : import::import_report_text(finished.report)) {
-                console_log(engine_->host->console, 0, "import: " + line);
+                console_log(engine_->host->console.log, 0, "import: " + line);
             }
         }
     } else if (std::holds_alternative<import::import_outcome::KeepCurrentData>(outcome)) {

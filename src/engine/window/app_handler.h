@@ -161,7 +161,8 @@ std::unique_ptr<AppHandler> new_setup_app(std::filesystem::path boot_dir,
 
 // Records where the engine's game data came from and when, and saves the
 // settings; the save's failure is returned.
-Status record_import_source(HostContext& host, const std::filesystem::path& install_folder);
+Status record_import_source(UserDataPart& user, ConsoleLog& log,
+                            const std::filesystem::path& install_folder);
 
 // The import's mission-picture renderer: each picture drawn on a headless
 // GPU device of the import thread's own. None when no headless context can

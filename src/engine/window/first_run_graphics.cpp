@@ -28,19 +28,20 @@ void write_render_settings(shell::Vars& vars, const render::RenderSettings& sett
     shell::set_setting_f32(vars, "video.anisotropy", anisotropy);
 }
 
-void choose_first_run_graphics(HostContext& host, const render::gpu::AdapterInfo& adapter) {
-    if (!host.boot.settings_file_absent) {
+void choose_first_run_graphics(ConsolePart& console, UserDataPart& user,
+                               const render::gpu::AdapterInfo& adapter) {
+    if (!console.boot.settings_file_absent) {
         return;
     }
-    host.boot.settings_file_absent = false;
+    console.boot.settings_file_absent = false;
     if (!render::is_software_renderer(adapter)) {
         return;
     }
-    write_render_settings(host.vars, render::cheap_render_settings());
-    console_log(host.console, 0,
+    write_render_settings(user.vars, render::cheap_render_settings());
+    console_log(console.log, 0,
                 "First start on " + adapter.name +
                     ", a software rasteriser: the graphics start with the cheap settings");
-    save_settings(host);
+    save_settings(user, console.log);
 }
 
 }  // namespace kr::engine

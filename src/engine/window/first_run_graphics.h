@@ -10,7 +10,10 @@
 
 namespace kr::engine {
 
+struct ConsoleLog;
+struct ConsolePart;
 struct HostContext;
+struct UserDataPart;
 
 // Stores `settings` under the keys read_render_settings reads them from:
 // the eight "graphics." extras, "shapes.shadow_detail" and
@@ -23,6 +26,7 @@ void write_render_settings(shell::Vars& vars, const render::RenderSettings& sett
 // frame is the one a software rasteriser can keep up with and the Settings
 // screen shows it. Elsewhere the boot's full set stays. Either way a later
 // window of the same start, or a later start, keeps what the store holds.
-void choose_first_run_graphics(HostContext& host, const render::gpu::AdapterInfo& adapter);
+void choose_first_run_graphics(ConsolePart& console, UserDataPart& user,
+                               const render::gpu::AdapterInfo& adapter);
 
 }  // namespace kr::engine

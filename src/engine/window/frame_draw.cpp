@@ -223,7 +223,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
     const SteadyInstant now = engine.now();
     count_frame(frame, now);
     if (frame.reread_countdown == 0) {
-        read_frame_settings(frame, host.vars);
+        read_frame_settings(frame, host.user.vars);
         frame.reread_countdown = kSettingsRereadFrames;
     }
     --frame.reread_countdown;
@@ -241,11 +241,12 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
         draw_menu_layer(engine, target, true);
         layers.warm_up_pipelines(engine, target.width, target.height);
     } else {
-        const float h_fov =
-            horizontal_fov_degrees(host.key_functions.camera_fov, layers.tank_camera_fov(engine));
+        const float h_fov = horizontal_fov_degrees(host.console.key_functions.camera_fov,
+                                                   layers.tank_camera_fov(engine));
         const float v_fov = vertical_fov_degrees(h_fov, target.width, target.height);
-        if (host.game) {
-            host.game->aim_camera.half_vertical_fov = static_cast<float>(v_fov * kPi / 180.0 * 0.5);
+        if (host.world.game) {
+            host.world.game->aim_camera.half_vertical_fov =
+                static_cast<float>(v_fov * kPi / 180.0 * 0.5);
         }
         const bool aim = layers.read_aim_mode(engine);
 
@@ -257,7 +258,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
             const float whole = std::floor(ms);
             frame.effects_carry = ms - whole;
             layers.update_effect_system(engine, game::saturating_trunc_u32(whole),
-                                        effect_detail(host.vars));
+                                        effect_detail(host.user.vars));
             layers.update_lights(engine, frame.dynamic_lights,
                                  effect_ms(frame.scaled_dt, elapsed_ms) / 1000.0f,
                                  frame.dynamic_light_strength);
@@ -268,7 +269,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
             game::saturating_trunc_u64(static_cast<double>(t) * 1000.0), v_fov);
 
         // The scene shows only under the earlier game's play GUI.
-        const bool play = canvas_shows_play(host.legacy_dialogs);
+        const bool play = canvas_shows_play(host.legacy.dialogs);
         if (!play && world) {
             layers.drop_world(engine);
             world.reset();

@@ -59,21 +59,21 @@ void run_tick(Engine& engine) {
 // turns the camera the same way once per step.
 void look_input(Engine& engine) {
     HostContext& host = *engine.host;
-    if (!host.game) {
+    if (!host.world.game) {
         return;
     }
-    gameplay::MoveState& move = host.client_play.move;
+    gameplay::MoveState& move = host.client.client_play.move;
     if (AimCamera* aim = frame_layers(engine).aim_camera(engine); aim && aim->active == 1) {
         turn_aim_camera(*aim, move);
     }
     const gameplay::MoveAxes axes = gameplay::move_axes(move);
-    host.game->local_view.look_input = {axes.yaw / kPi, axes.pitch / kPi};
+    host.world.game->local_view.look_input = {axes.yaw / kPi, axes.pitch / kPi};
 }
 
 }  // namespace
 
 AimCamera* FrameLayers::aim_camera(Engine& engine) {
-    return engine.host->game ? &engine.host->game->aim_camera : nullptr;
+    return engine.host->world.game ? &engine.host->world.game->aim_camera : nullptr;
 }
 
 FrameLayers& frame_layers(Engine& engine) {
@@ -135,17 +135,17 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
     FrameState& frame = *engine.graphics->frame;
     FrameLayers& layers = frame_layers(engine);
 
-    const auto now = session_now(host.session);
-    host.frame_clock_ms = static_cast<std::uint64_t>(
+    const auto now = session_now(host.session.block);
+    host.frame.clock_ms = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    host.frame_display_ms = std::chrono::duration<double, std::milli>(now).count();
-    host.frame_aged = true;
+    host.frame.display_ms = std::chrono::duration<double, std::milli>(now).count();
+    host.frame.aged = true;
 
     // Message lines age by real time, also while the game is paused.
     const float aged = (elapsed_ms > 0.0f ? elapsed_ms : 0.0f) + frame.aging_carry;
     const float whole = std::floor(aged);
     frame.aging_carry = aged - whole;
-    gameplay::age_message_lines(host.client_play, game::saturating_trunc_u32(whole));
+    gameplay::age_message_lines(host.client.client_play, game::saturating_trunc_u32(whole));
 
     frame.scaled_dt = elapsed_ms * time_scale_of(host.time_scale);
     frame.accumulator += frame.scaled_dt;
@@ -164,14 +164,14 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
 
     // Without a menu the layer does nothing.
     layers.show_legacy_gui(engine);
-    host.interpolation = std::clamp(frame.accumulator * 0.03125f, 0.0f, 1.0f);
+    host.frame.interpolation = std::clamp(frame.accumulator * 0.03125f, 0.0f, 1.0f);
     look_input(engine);
     // A scene's build reads the mission and the definitions, never the
     // session: the keeper may send meanwhile.
     held_by(engine.link_keeper.get(), [&] {
         layers.push_graphics_settings(engine);
-        if (host.scene_rebuild_requested) {
-            host.scene_rebuild_requested = false;
+        if (host.frame.scene_rebuild_requested) {
+            host.frame.scene_rebuild_requested = false;
             layers.rebuild_scene(engine);
         }
     });
@@ -248,10 +248,10 @@ void frame_rate_wait(Engine& engine) {
     if (engine.graphics->window) {
         refresh = engine.graphics->window->refresh_rate_hz();
     }
-    const FramePacing pacing =
-        frame_pacing(shell::get_setting_string(host.vars, "video.max_fps"), refresh, host.vsync);
+    const FramePacing pacing = frame_pacing(
+        shell::get_setting_string(host.user.vars, "video.max_fps"), refresh, host.frame.vsync);
     clock.present_interval = pacing.present_interval;
-    if (!pacing.cap || host.vsync) {
+    if (!pacing.cap || host.frame.vsync) {
         clock.next_deadline.reset();
         return;
     }

@@ -47,11 +47,11 @@ bool route_key(Engine& engine, std::string_view name, bool pressed,
 bool dispatch_action(Engine& engine, const InputEvent& event, bool use_global, bool use_pushed) {
     HostContext& host = *engine.host;
     const std::vector<std::string> maps =
-        gameplay::lookup_map_names(host.action_maps, use_global, use_pushed);
+        gameplay::lookup_map_names(host.console.action_maps, use_global, use_pushed);
     const gameplay::KeyEvent key{event.kind == 1, static_cast<gameplay::Device>(event.device),
                                  event.pressed, event.value, event.name};
     const std::optional<gameplay::ActionValue> command =
-        gameplay::apply_key_binding(host.action_maps, maps, key);
+        gameplay::apply_key_binding(host.console.action_maps, maps, key);
     if (!command) {
         return false;
     }
@@ -62,7 +62,7 @@ bool dispatch_action(Engine& engine, const InputEvent& event, bool use_global, b
 bool chat_line_input(Engine& engine, std::string_view name, bool pressed,
                      const std::optional<std::string>& text) {
     const gameplay::ChatKeyResult answer =
-        gameplay::chat_line_key(engine.host->client_play.chat, name, pressed, text);
+        gameplay::chat_line_key(engine.host->client.client_play.chat, name, pressed, text);
     if (std::holds_alternative<gameplay::ChatPassOn>(answer)) {
         return false;
     }
@@ -80,10 +80,10 @@ void send_chat_line(Engine& engine, std::string_view line) {
         const std::string rest(ron::trim_white_space(line.substr(kVote.size())));
         close_chat_line(host);
         if (rest.empty()) {
-            host.key_functions.vote_menu_requested = true;
-            send_client_command(host, gameplay::MapListRequest{});
+            host.console.key_functions.vote_menu_requested = true;
+            send_client_command(host.link, host.session, gameplay::MapListRequest{});
         } else {
-            send_client_command(host, gameplay::CallVote{rest});
+            send_client_command(host.link, host.session, gameplay::CallVote{rest});
         }
         return;
     }
@@ -91,31 +91,31 @@ void send_chat_line(Engine& engine, std::string_view line) {
         close_chat_line(host);
         return;
     }
-    if (host.client_play.chat.chat_team) {
-        send_client_command(host, gameplay::TeamMessageSent{std::string(line)});
+    if (host.client.client_play.chat.chat_team) {
+        send_client_command(host.link, host.session, gameplay::TeamMessageSent{std::string(line)});
     } else {
-        send_client_command(host, gameplay::MessageSent{std::string(line)});
+        send_client_command(host.link, host.session, gameplay::MessageSent{std::string(line)});
     }
     close_chat_line(host);
 }
 
 void mouse_button(Engine& engine, std::uint8_t index, bool pressed) {
     constexpr const char* kNames[] = {"button0", "button1", "button2"};
-    if (index > 2 || engine.host->dialog_open) {
+    if (index > 2 || engine.host->legacy.dialog_open) {
         return;
     }
     dispatch_action(engine, InputEvent{0, 1, pressed, 0.0f, kNames[index]}, true, true);
 }
 
 void mouse_wheel(Engine& engine, float value) {
-    if (engine.host->dialog_open) {
+    if (engine.host->legacy.dialog_open) {
         return;
     }
     dispatch_action(engine, mouse_axis("zaxis", value), true, true);
 }
 
 void mouse_axes(Engine& engine, double dx, double dy) {
-    const std::string text = shell::get_setting_string(engine.host->vars, "input.mouse_scale");
+    const std::string text = shell::get_setting_string(engine.host->user.vars, "input.mouse_scale");
     const double scale =
         text.empty() ? 0.25 : std::clamp(platform::parse_number_lenient(text), 0.01, 4.0);
     if (dx * scale != 0.0) {
@@ -128,7 +128,8 @@ void mouse_axes(Engine& engine, double dx, double dy) {
 
 void release_all_bindings(Engine& engine) {
     HostContext& host = *engine.host;
-    const std::vector<gameplay::ActionValue> all = gameplay::release_all_keys(host.action_maps);
+    const std::vector<gameplay::ActionValue> all =
+        gameplay::release_all_keys(host.console.action_maps);
     if (all.empty()) {
         return;
     }
@@ -140,7 +141,7 @@ void release_all_bindings(Engine& engine) {
         line += " ";
         line += gameplay::bind_action_name(released.action);
     }
-    console_log(host.console, 0, line);
+    console_log(host.console.log, 0, line);
 }
 
 void update_cursor_capture(Engine& engine) {
@@ -151,27 +152,27 @@ void update_cursor_capture(Engine& engine) {
     Window& window = *engine.graphics->window;
     // A pause request not yet taken by a pause screen gives the mouse back
     // as the screen will.
-    const bool want = !engine.free_camera_mode && engine.window_focused && !host.dialog_open &&
-                      host.play_input_active && !gui_wants_input(engine) &&
-                      !host.key_functions.pause_requested;
+    const bool want = !engine.free_camera_mode && engine.window_focused &&
+                      !host.legacy.dialog_open && host.legacy.play_input_active &&
+                      !gui_wants_input(engine) && !host.console.key_functions.pause_requested;
     if (want && engine.cursor_mode == CursorMode::Released) {
         if (window.set_grab(GrabMode::Locked)) {
             window.set_cursor_visible(false);
             engine.cursor_mode = CursorMode::Locked;
-            console_log(engine.host->console, 0, "Mouse captured (Locked)");
+            console_log(engine.host->console.log, 0, "Mouse captured (Locked)");
         } else if (window.set_grab(GrabMode::Confined)) {
             window.set_cursor_visible(false);
             const DisplayMode size = window.inner_size();
             (void)window.set_cursor_position(static_cast<std::int32_t>(size.width * 0.5),
                                              static_cast<std::int32_t>(size.height * 0.5));
             engine.cursor_mode = CursorMode::Confined;
-            console_log(engine.host->console, 0, "Mouse captured (Confined)");
+            console_log(engine.host->console.log, 0, "Mouse captured (Confined)");
         }
     } else if (!want && engine.cursor_mode != CursorMode::Released) {
         (void)window.set_grab(GrabMode::None);
         window.set_cursor_visible(true);
         engine.cursor_mode = CursorMode::Released;
-        console_log(engine.host->console, 0, "Mouse released");
+        console_log(engine.host->console.log, 0, "Mouse released");
     }
 }
 

@@ -59,13 +59,14 @@ MenuPassFrame menu_pass_frame(render::GuiLayer& layer, GuiInputAdapter* adapter,
 
 bool menu_on_screen(const Engine& engine) {
     const HostContext& host = *engine.host;
-    return host.menus && !engine.free_camera_mode && menu_on_screen(*host.menus, host);
+    return host.menu.states && !engine.free_camera_mode &&
+           menu_on_screen(*host.menu.states, host.legacy);
 }
 
 void MenuLayers::show_legacy_gui(Engine& engine) {
     HostContext& host = *engine.host;
-    if (host.menus) {
-        kr::engine::show_legacy_gui(*host.menus, host, *engine.hooks);
+    if (host.menu.states) {
+        kr::engine::show_legacy_gui(*host.menu.states, host, *engine.hooks);
     }
 }
 
@@ -73,17 +74,17 @@ MenuShow MenuLayers::menu_show(Engine& engine) {
     if (!menu_on_screen(engine)) {
         return MenuShow::none;
     }
-    return engine.host->menus->mode == menu::MenuMode::Shell ? MenuShow::alone
-                                                             : MenuShow::over_game;
+    return engine.host->menu.states->mode == menu::MenuMode::Shell ? MenuShow::alone
+                                                                   : MenuShow::over_game;
 }
 
 void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
                                 std::shared_ptr<GuiFrameInput> pending, std::uint32_t width,
                                 std::uint32_t height, double seconds) {
-    if (!engine.host->menus) {
+    if (!engine.host->menu.states) {
         return;
     }
-    MenuStates& menus = *engine.host->menus;
+    MenuStates& menus = *engine.host->menu.states;
     GraphicsState& graphics = *engine.graphics;
     MenuContext& menu = menu_context(*graphics.frame);
     const GuiFrameInput input =
@@ -112,10 +113,10 @@ void MenuLayers::render_tank_preview(Engine& engine, render::GuiLayer& layer, do
     MenuContext& menu = menu_context(*graphics.frame);
     const PreviewGpu gpu{graphics.device, graphics.queue, layer, *shared};
     if (const Status drawn = kr::engine::render_tank_preview(
-            menu.preview, gpu, engine.host->menus ? &*engine.host->menus : nullptr,
+            menu.preview, gpu, engine.host->menu.states ? &*engine.host->menu.states : nullptr,
             static_cast<float>(seconds));
         !drawn.ok()) {
-        console_log(engine.host->console, 1, "garage preview: " + drawn.error());
+        console_log(engine.host->console.log, 1, "garage preview: " + drawn.error());
     }
 }
 
@@ -124,7 +125,8 @@ void install_menu_layers(Engine& engine) {
     engine.menu_takes_input = [](const Engine& e) { return menu_on_screen(e); };
     engine.menu_takes_text = [](const Engine& e) {
         const HostContext& host = *e.host;
-        return host.menus && menu::text_field_open(shown_menu_state(*host.menus, host));
+        return host.menu.states &&
+               menu::text_field_open(shown_menu_state(*host.menu.states, host.legacy));
     };
 }
 

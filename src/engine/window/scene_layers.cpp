@@ -85,7 +85,7 @@ QueuedLines& render_lines() {
 }
 
 void flush_render_lines(Engine& engine) {
-    render_lines().flush(engine.host->console);
+    render_lines().flush(engine.host->console.log);
 }
 
 render::PlacementBlock placement_of(const render::Mat4& m) {
@@ -101,7 +101,8 @@ render::PlacementBlock placement_of(const render::Mat4& m) {
 void preload_scene(Engine& engine, const render::scene::RenderScene& scene,
                    render::Renderer& renderer) {
     GraphicsState& graphics = *engine.graphics;
-    const SceneResources resources = collect_scene_resources(*engine.host);
+    const SceneResources resources =
+        collect_scene_resources(engine.host->data, engine.host->loading, engine.host->rules);
     render::preload_shapes(renderer, graphics.device, graphics.queue, resources.shapes,
                            resources.textures, scene.effect_defs);
 }
@@ -216,10 +217,11 @@ std::optional<render::Renderer> SceneLayers::make_renderer(Engine& engine,
         render::create_renderer(graphics.device, graphics.queue, graphics.frame->surface_format,
                                 render::renderer_scene_of(scene), settings, shared);
     if (!made) {
-        console_log(engine.host->console, 1, "scene: " + made.error());
+        console_log(engine.host->console.log, 1, "scene: " + made.error());
         return std::nullopt;
     }
-    console_log(engine.host->console, 0, "Renderer: " + render::describe_render_settings(settings));
+    console_log(engine.host->console.log, 0,
+                "Renderer: " + render::describe_render_settings(settings));
     return std::move(made).value();
 }
 
@@ -232,7 +234,7 @@ void SceneLayers::push_graphics_settings(Engine& engine) {
         return;
     }
     const render::RenderSettings wanted =
-        read_render_settings(engine.host->vars, first_run_settings(engine));
+        read_render_settings(engine.host->user.vars, first_run_settings(engine));
     switch (compare_render_settings(*scene.settings_snapshot, wanted)) {
         case SettingsChange::none:
             return;
@@ -298,7 +300,8 @@ FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared
         return NoMissionLoaded{};
     }
     Result<render::scene::RenderScene> built =
-        build_mission_scene(engine, shared, full, *host.mission.loaded, current_mission_dir(host));
+        build_mission_scene(engine, shared, full, *host.mission.loaded,
+                            current_mission_dir(host.data, host.loading, host.rules));
     if (!built) {
         return built.error();
     }
@@ -321,8 +324,8 @@ Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::R
         object_refs.push_back(&object);
     }
     std::vector<const assets::FieldRecord*> definitions;
-    definitions.reserve(host.defs.entries.size());
-    for (const auto& entry : host.defs.entries) {
+    definitions.reserve(host.data.defs.entries.size());
+    for (const auto& entry : host.data.defs.entries) {
         definitions.push_back(&entry.record);
     }
     // The game draws power-ups, boost pads and flags as moving shapes; the
@@ -339,15 +342,15 @@ Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::R
                                           .clock = shared.clock,
                                           .lighting_log = shared.lighting_log,
                                           .load_stats = shared.load_stats};
-    return render::scene::build_scene(host.asset_dir, mission_dir, object_refs, definitions, keep,
-                                      services);
+    return render::scene::build_scene(host.data.asset_dir, mission_dir, object_refs, definitions,
+                                      keep, services);
 }
 
 void SceneLayers::rebuild_scene(Engine& engine) {
     HostContext& host = *engine.host;
     FrameState& frame = *engine.graphics->frame;
     SceneFrame& scene = scene_frame(engine);
-    host.scene_rebuild_requested = false;
+    host.frame.scene_rebuild_requested = false;
     render::LoadStats& stats = scene.shared->load_stats;
     render::load_stats_begin("scene rebuild", stats);
     render::load_stats_mark("scene rebuild starts", false, stats);
@@ -364,7 +367,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     flush_render_lines(engine);
 
     if (const std::string* error = std::get_if<std::string>(&outcome)) {
-        console_log(host.console, 1, "scene: " + *error);
+        console_log(host.console.log, 1, "scene: " + *error);
         return;
     }
     if (std::holds_alternative<NoMissionLoaded>(outcome)) {
@@ -379,7 +382,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
         return;
     }
     render::scene::RenderScene& built = std::get<render::scene::RenderScene>(outcome);
-    console_log(host.console, 0,
+    console_log(host.console.log, 0,
                 "Scene built: " + built.display_name + " (" +
                     std::to_string(built.terrain_vertices.size()) + " terrain vertices)");
     if (!scene.scene) {
@@ -392,7 +395,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
         frame.viewer_camera = {pose.x, pose.y, pose.z, pose.yaw, pose.pitch};
     }
     const render::RenderSettings settings =
-        read_render_settings(host.vars, first_run_settings(engine));
+        read_render_settings(host.user.vars, first_run_settings(engine));
     scene.settings_snapshot = settings;
 
     // The new renderer is made for the new scene; the old one's meshes and
@@ -422,19 +425,19 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     scene.world.reset();
     scene.hud_view.reset();
     scene.scene = std::move(built);
-    render::scene::rebuild_effect_emitters(scene.light_effects, *scene.scene, host.asset_dir);
+    render::scene::rebuild_effect_emitters(scene.light_effects, *scene.scene, host.data.asset_dir);
     flush_render_lines(engine);
 }
 
 // ---- Effects and lights ----
 
-std::vector<LightSource> collect_light_sources(const HostContext& host) {
+std::vector<LightSource> collect_light_sources(const WorldPart& world, const FramePart& frame) {
     std::vector<LightSource> out;
-    if (!host.game) {
+    if (!world.game) {
         return out;
     }
-    const Game& game = *host.game;
-    const float f = host.interpolation;
+    const Game& game = *world.game;
+    const float f = frame.interpolation;
     for (const game::Projectile& p : game.world.projectiles) {
         if (p.removed || !std::holds_alternative<game::ProjectileFlying>(p.state)) {
             continue;
@@ -514,7 +517,7 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
     FrameState& frame = *engine.graphics->frame;
     // The viewer draws no effects: the game's explosion requests would only
     // pile up.
-    engine.host->event_sounds.effect_requests.clear();
+    engine.host->client.event_sounds.effect_requests.clear();
     if (!frame.scene || !frame.scene->renderer) {
         return false;
     }
@@ -537,11 +540,11 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
 }
 
 std::optional<float> SceneLayers::tank_camera_fov(Engine& engine) {
-    return local_tank_camera_fov(*engine.host);
+    return local_tank_camera_fov(engine.host->link, engine.host->world, engine.host->client);
 }
 
 bool SceneLayers::read_aim_mode(Engine& engine) {
-    return engine::read_aim_mode(*engine.host);
+    return engine::read_aim_mode(engine.host->world, engine.host->user);
 }
 
 std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
@@ -552,7 +555,7 @@ std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
     }
     SceneFrame& scene = *frame.scene;
     // The effect events of the steps since the last frame are this frame's.
-    scene.effect_events = std::exchange(host.event_sounds.effect_requests, {});
+    scene.effect_events = std::exchange(host.client.event_sounds.effect_requests, {});
     scene.explosion_starts.clear();
     for (const EffectRequest& event : scene.effect_events) {
         scene.explosion_starts.push_back(
@@ -566,7 +569,7 @@ std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
     if (!scene.world) {
         return std::nullopt;
     }
-    scene.light_sources = collect_light_sources(host);
+    scene.light_sources = collect_light_sources(host.world, host.frame);
     return scene.world->camera;
 }
 
@@ -628,7 +631,7 @@ bool SceneLayers::build_game_view(Engine& engine, std::uint32_t width, std::uint
     FrameState& frame = *engine.graphics->frame;
     HostContext& host = *engine.host;
     std::optional<render::CameraPose> camera;
-    float fov = horizontal_fov_degrees(host.key_functions.camera_fov, std::nullopt);
+    float fov = horizontal_fov_degrees(host.console.key_functions.camera_fov, std::nullopt);
     if (frame.scene && frame.scene->world) {
         camera = frame.scene->world->camera;
         fov = frame.scene->world->fov;

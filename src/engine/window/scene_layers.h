@@ -136,7 +136,7 @@ Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::R
 
 // One light source per flying projectile that is not removed, at its
 // position between the last two steps.
-std::vector<LightSource> collect_light_sources(const HostContext& host);
+std::vector<LightSource> collect_light_sources(const WorldPart& world, const FramePart& frame);
 
 // Starts this frame's explosions, keeps the attached emitters in step with
 // `attached` (by source id and name), then advances everything by `ms`.

@@ -43,8 +43,8 @@ constexpr float kEyePitch = -0.15f;
 std::optional<std::string> next_quick_play_mission(HostContext& host) {
     shell::CatalogNotices notices;
     const std::vector<shell::MapListing>& maps =
-        shell::load_mission_catalog(host.catalog, host.assets, notices);
-    auto state = static_cast<std::int32_t>(host.random_pick_state);
+        shell::load_mission_catalog(host.data.catalog, host.data.assets, notices);
+    auto state = static_cast<std::int32_t>(host.menu.random_pick_state);
     const std::optional<shell::MapListing> pick = shell::pick_quick_play_map(maps, state);
     if (!pick) {
         return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<render::scene::RenderScene> warm_up_scene(Engine& engine,
         return std::nullopt;
     }
     const std::optional<assets::Mission> mission =
-        read_mission_file(host.assets, host.console, *name);
+        read_mission_file(host.data.assets, host.console.log, *name);
     if (!mission) {
         return std::nullopt;
     }
@@ -75,9 +75,9 @@ std::optional<render::scene::RenderScene> warm_up_scene(Engine& engine,
         dir = "missions";
     }
     Result<render::scene::RenderScene> built =
-        build_mission_scene(engine, shared, true, *loaded, host.asset_dir / dir);
+        build_mission_scene(engine, shared, true, *loaded, host.data.asset_dir / dir);
     if (!built) {
-        console_log(host.console, 1, "scene: warm-up: " + built.error());
+        console_log(host.console.log, 1, "scene: warm-up: " + built.error());
         return std::nullopt;
     }
     return std::move(built).value();
@@ -145,7 +145,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
     }
     GraphicsState& graphics = *engine.graphics;
     const auto settings = [&] {
-        return read_render_settings(engine.host->vars, first_run_render_settings(engine));
+        return read_render_settings(engine.host->user.vars, first_run_render_settings(engine));
     };
     switch (warm.stage) {
         case WarmUpStage::first_frame:
@@ -164,7 +164,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 graphics.device, graphics.queue, graphics.frame->surface_format, empty, settings(),
                 *warm.shared);
             if (!made) {
-                console_log(engine.host->console, 1, "scene: " + made.error());
+                console_log(engine.host->console.log, 1, "scene: " + made.error());
             }
             if (++warm.empty_renderers == kEmptyRenderers) {
                 warm.stage = WarmUpStage::scene;
@@ -183,7 +183,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 warm.renderer = std::move(made).value();
                 warm.stage = WarmUpStage::preload;
             } else {
-                console_log(engine.host->console, 1, "scene: " + made.error());
+                console_log(engine.host->console.log, 1, "scene: " + made.error());
                 warm.stage = WarmUpStage::kept_programs;
             }
             return;
@@ -196,11 +196,16 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
             std::vector<gameplay::PowerUpWeaponEntry> power_up_weapons;
             std::shared_ptr<const gameplay::GameplayData> gameplay_data;
             std::vector<std::string> used_data_names;
-            GameDataHost data{host.assets.asset_root, defs,         power_up_weapons, gameplay_data,
-                              used_data_names,        host.console, audio_of(host)};
+            GameDataHost data{host.data.assets.asset_root,
+                              defs,
+                              power_up_weapons,
+                              gameplay_data,
+                              used_data_names,
+                              host.console.log,
+                              audio_of(host.audio)};
             load_game_data(data);
-            const SceneResources resources =
-                collect_scene_resources(defs, host.asset_dir, host.asset_dir / "missions");
+            const SceneResources resources = collect_scene_resources(
+                defs, host.data.asset_dir, host.data.asset_dir / "missions");
             render::preload_shapes(*warm.renderer, graphics.device, graphics.queue,
                                    resources.shapes, resources.textures, warm.scene->effect_defs);
             warm.stage = WarmUpStage::draws;

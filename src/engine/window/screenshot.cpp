@@ -117,17 +117,18 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
                                            std::uint32_t width, std::uint32_t height) {
     HostContext& host = *engine.host;
     std::optional<std::string> request =
-        std::exchange(host.key_functions.pending_screenshot, std::nullopt);
+        std::exchange(host.console.key_functions.pending_screenshot, std::nullopt);
     if (!request) {
         return std::nullopt;
     }
     std::optional<std::string> shown =
-        write_screenshot(host.assets, host.console, *request, rgba, width, height);
-    if (shown && !host.client_play.center_print.visible) {
+        write_screenshot(host.data.assets, host.console.log, *request, rgba, width, height);
+    if (shown && !host.client.client_play.center_print.visible) {
         // The centre print shows text: a path that is not UTF-8 is left out.
         const std::string printed =
             "Screenshot saved: " + (kr::is_valid_utf8(*shown) ? *shown : std::string());
-        gameplay::show_center_print(host.client_play, printed, "2", "1", host.timers.clock_ms);
+        gameplay::show_center_print(host.client.client_play, printed, "2", "1",
+                                    host.timers.clock_ms);
     }
     return shown;
 }
@@ -162,7 +163,7 @@ Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rg
 void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
                         const render::DrawTarget& target) {
     HostContext& host = *engine.host;
-    if (!host.key_functions.pending_screenshot && !engine.pending_mark) {
+    if (!host.console.key_functions.pending_screenshot && !engine.pending_mark) {
         return;
     }
     std::vector<std::uint8_t> pixels;
@@ -210,7 +211,7 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
         if (auto written = write_test_mark(mark, pixels, target.width, target.height,
                                            engine.title_shown, painted, camera, hud);
             !written.ok()) {
-            console_log(host.console, 1, "mark " + mark + ": " + written.error());
+            console_log(host.console.log, 1, "mark " + mark + ": " + written.error());
         }
     }
 }

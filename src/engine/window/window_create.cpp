@@ -72,7 +72,7 @@ void add_window_icon(WindowAttributes& attributes) {
 namespace {
 
 std::shared_ptr<Window> game_window(Engine& engine, WindowSystem& system) {
-    const DisplayState& display = engine.host->display;
+    const DisplayState& display = engine.host->frame.display;
     if (engine.handed_window) {
         // The setup screen's window keeps its place on screen.
         std::shared_ptr<Window> window = std::move(engine.handed_window);
@@ -106,8 +106,8 @@ void create_window(Engine& engine, WindowSystem& system) {
     }
     HostContext& host = *engine.host;
     std::shared_ptr<Window> window = game_window(engine, system);
-    host.display.desktop = window->monitor_size();
-    host.display.full_screen_modes = list_display_modes(window->monitor_modes());
+    host.frame.display.desktop = window->monitor_size();
+    host.frame.display.full_screen_modes = list_display_modes(window->monitor_modes());
 
     const gpu::Instance instance = render::create_gpu_instance();
     Result<std::shared_ptr<gpu::GlContext>> context = window->gl_context();
@@ -123,10 +123,10 @@ void create_window(Engine& engine, WindowSystem& system) {
         platform::panic("graphics: " + made.error());
     }
     render::GpuDevice gpu_device = std::move(made).value();
-    choose_first_run_graphics(host, gpu_device.adapter.info());
-    if (host.user_dir) {
+    choose_first_run_graphics(host.console, host.user, gpu_device.adapter.info());
+    if (host.user.dir) {
         // Linked programs kept for the next start; the menu links them.
-        gpu_device.device.keep_program_binaries(*host.user_dir / "programs");
+        gpu_device.device.keep_program_binaries(*host.user.dir / "programs");
     }
 
     const DisplayMode inner = window->inner_size();
@@ -138,7 +138,7 @@ void create_window(Engine& engine, WindowSystem& system) {
     }
     const gpu::SurfaceCapabilities capabilities = surface->capabilities(gpu_device.adapter);
     const gpu::SurfaceConfiguration config =
-        gpu::game_surface_configuration(*defaults, capabilities, host.vsync);
+        gpu::game_surface_configuration(*defaults, capabilities, host.frame.vsync);
     engine.present_modes = capabilities.present_modes;
     surface->configure(gpu_device.device, config);
 
@@ -160,11 +160,11 @@ void create_window(Engine& engine, WindowSystem& system) {
     if (host.mission.loaded) {
         // The scene and the renderer exist on the new device before the
         // first frame.
-        host.scene_rebuild_requested = true;
+        host.frame.scene_rebuild_requested = true;
         (void)frame_step(engine, 0.0f);
     }
     window->request_redraw();
-    host.video_mode_pending = false;
+    host.frame.video_mode_pending = false;
     engine.clock.last_redraw = engine.now();
 }
 
@@ -194,7 +194,7 @@ std::unique_ptr<Engine> new_engine(std::unique_ptr<HostContext> host,
     auto engine = std::make_unique<Engine>();
     engine->host = std::move(host);
     // The treads are measured on the shapes the renderer draws.
-    engine->host->shape_lookup = [](const std::filesystem::path& path) {
+    engine->host->data.shape_lookup = [](const std::filesystem::path& path) {
         return render::effect_shape(path);
     };
     engine->hooks = std::make_unique<HostRulesHooks>(*engine->host);
@@ -206,7 +206,7 @@ std::unique_ptr<Engine> new_engine(std::unique_ptr<HostContext> host,
     Engine* held = engine.get();
     engine->link_keeper =
         std::make_unique<LinkKeeper>(std::make_shared<platform::SteadyClock>(), kLinkKeeperPeriodUs,
-                                     [held] { session_keep_alive(held->host->session); });
+                                     [held] { session_keep_alive(held->host->session.block); });
     return engine;
 }
 

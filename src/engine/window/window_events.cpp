@@ -77,7 +77,7 @@ bool menu_key_to_bindings(Engine& engine, const KeyboardEvent& key) {
         }
         return false;
     }
-    const GlobalKey answer = global_map_key(engine.host->action_maps, key, [&] {
+    const GlobalKey answer = global_map_key(engine.host->console.action_maps, key, [&] {
         return engine.menu_takes_text && engine.menu_takes_text(engine);
     });
     if (answer.command) {
@@ -173,14 +173,14 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
     const float elapsed_ms = take_elapsed_ms(engine);
     frame_step(engine, elapsed_ms);
     HostContext& host = *engine.host;
-    poll_quit_signal(host);
+    poll_quit_signal(host.console.log, host.quit_requested);
     if (host.quit_requested) {
         shutdown_and_save(host, *engine.hooks);
         loop.exit_loop();
         return;
     }
-    if (host.video_mode_pending) {
-        host.video_mode_pending = false;
+    if (host.frame.video_mode_pending) {
+        host.frame.video_mode_pending = false;
         apply_display_mode(engine);
     }
     follow_window_size(engine);
@@ -333,12 +333,12 @@ void update_window_title(Engine& engine) {
         return;
     }
     const HostContext& host = *engine.host;
-    std::string title = host.display.title;
+    std::string title = host.frame.display.title;
     if (engine.graphics->frame && engine.graphics->frame->has_scene) {
         title += " - " + engine.graphics->frame->scene_display_name;
     }
     if (engine.debug_title) {
-        title += " [" + describe_canvas(host.legacy_dialogs) + "]";
+        title += " [" + describe_canvas(host.legacy.dialogs) + "]";
     }
     if (title != engine.title_shown) {
         engine.graphics->window->set_title(title);
@@ -353,16 +353,17 @@ void apply_display_mode(Engine& engine) {
     GraphicsState& graphics = *engine.graphics;
     const HostContext& host = *engine.host;
     const render::gpu::PresentMode mode =
-        render::gpu::choose_present_mode(host.vsync, engine.present_modes);
+        render::gpu::choose_present_mode(host.frame.vsync, engine.present_modes);
     if (mode != graphics.config.present_mode) {
         graphics.config.present_mode = mode;
         configure_surface(graphics);
     }
-    if (host.display.full_screen) {
+    if (host.frame.display.full_screen) {
         graphics.window->set_full_screen(true);
     } else {
         graphics.window->set_full_screen(false);
-        graphics.window->request_inner_size(host.display.window.width, host.display.window.height);
+        graphics.window->request_inner_size(host.frame.display.window.width,
+                                            host.frame.display.window.height);
     }
 }
 

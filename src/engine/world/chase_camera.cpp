@@ -17,11 +17,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator/;
-
 // A state older than this is not smoothed from.
 constexpr double kSmoothWindowMs = 100.0;
 // A camera jump longer than this is taken at once.

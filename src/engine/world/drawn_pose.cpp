@@ -8,10 +8,6 @@ namespace kr::engine {
 
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 // A tank that moved this far (squared) in one step jumped: it is drawn
 // where it is now.
 constexpr float kTeleportSquared = 100.0f;

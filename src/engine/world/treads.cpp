@@ -14,10 +14,6 @@ namespace kr::engine {
 
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 constexpr float kTwoPi = 6.2831855f;
 
 // The sequence record keeps its ground frames among its other words: the

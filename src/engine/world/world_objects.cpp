@@ -26,10 +26,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator*;
-using game::operator+;
-using game::operator-;
-
 // The rotation of a 3 × 3 matrix, mij being component j of column i, as a
 // quaternion (x, y, z, w), the largest of the four computed directly.
 std::array<float, 4> matrix_quaternion(const game::RotationMatrix& m) {

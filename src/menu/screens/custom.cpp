@@ -14,6 +14,7 @@
 #include "menu/panels.h"
 #include "menu/screens/form_controls.h"
 #include "menu/screens/selectors.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -34,7 +35,6 @@ constexpr float kButtonTextSize = 26.0f;
 
 constexpr float kPictureInset = 7.0f;
 constexpr Rgba kUntinted{255, 255, 255, 255};
-constexpr Rgba kDim = opaque(0x74705E);
 constexpr float kNoPictureNameSize = 30.0f;
 constexpr float kNoPictureNameAbove = 14.0f;
 constexpr float kNoPictureSize = 20.0f;
@@ -47,10 +47,8 @@ constexpr std::size_t kOptionRows = 5;
 constexpr float kControlLeft = 100.0f;
 constexpr float kControlHeight = 40.0f;
 constexpr float kLabelSize = 24.0f;
-constexpr Rgba kLabel = opaque(0xB4AA8A);
 
 constexpr float kNoticeSize = 22.0f;
-constexpr Rgba kError = opaque(0xF5806E);
 
 constexpr std::uint32_t kFirstMinutes = 15;
 constexpr std::uint32_t kMinMinutes = 1;
@@ -103,9 +101,9 @@ void picture_box(MenuCanvas& canvas, MenuHost& host, const CustomGame& game,
                               inner.height());
         } else {
             field_label(canvas, cx, cy - kNoPictureNameAbove, selected->name, kNoPictureNameSize,
-                        kDim, kCentre);
-            field_label(canvas, cx, cy + kNoPictureBelow, "no picture", kNoPictureSize, kDim,
-                        kCentre);
+                        kThemeTextDim, kCentre);
+            field_label(canvas, cx, cy + kNoPictureBelow, "no picture", kNoPictureSize,
+                        kThemeTextDim, kCentre);
         }
     }
     sunken_edge(canvas, inner);
@@ -124,7 +122,8 @@ bool options_panel(MenuCanvas& canvas, MenuHost& host, CustomGame& game,
     const float pitch = c.height() / static_cast<float>(kOptionRows);
     const auto row_top = [&](std::size_t k) { return c.y0 + static_cast<float>(k) * pitch; };
     const auto label = [&](std::size_t k, std::string_view text) {
-        field_label(canvas, c.x0, row_top(k) + pitch * 0.5f, text, kLabelSize, kLabel, kLeftCentre);
+        field_label(canvas, c.x0, row_top(k) + pitch * 0.5f, text, kLabelSize, kThemeTextSecondary,
+                    kLeftCentre);
     };
     const auto control = [&](std::size_t k) {
         const float top = row_top(k) + (pitch - kControlHeight) * 0.5f;
@@ -328,7 +327,7 @@ std::optional<MenuAction> custom_game_screen(MenuCanvas& canvas, MenuState& stat
     // between the two buttons.
     if (state.notice) {
         field_label(canvas, (back.x1 + launch.x0) * 0.5f, (back.y0 + back.y1) * 0.5f, *state.notice,
-                    kNoticeSize, kError, kCentre);
+                    kNoticeSize, kThemeError, kCentre);
     }
 
     std::optional<MenuAction> action;

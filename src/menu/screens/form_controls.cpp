@@ -9,6 +9,7 @@
 #include "menu/buttons.h"
 #include "menu/display_text.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 #include "platform/utf8.h"
 
 namespace kr::menu {
@@ -18,10 +19,6 @@ namespace {
 constexpr Rgba kPanelFill = opaque(0x111311);
 constexpr Rgba kInnerFill = opaque(0x171916);
 constexpr Rgba kBorderIdle = opaque(0x5E6359);
-constexpr Rgba kAccent = opaque(0xC9B648);
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kHint = opaque(0x74705E);
-constexpr Rgba kArrowIdle = opaque(0xB4AA8A);
 constexpr Rgba kTickTop = opaque(0xD1C163);
 constexpr Rgba kTickBottom = opaque(0xA1923A);
 constexpr Rgba kTickOutline{0, 0, 0, 120};
@@ -79,7 +76,7 @@ bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, st
                  std::string_view hint, bool focused, bool masked) {
     const Response response = interact_hashed(canvas, "field", name, rect, true);
     framed_panel(canvas, rect, kPanelFill, kInnerFill,
-                 focused || response.hovered ? kAccent : kBorderIdle, kFieldCut);
+                 focused || response.hovered ? kThemeGold : kBorderIdle, kFieldCut);
 
     std::string shown =
         masked ? std::string(gameplay::count_chars(text), '*') : to_valid_utf8(text);
@@ -89,9 +86,9 @@ bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, st
     const float cy = (rect.y0 + rect.y1) * 0.5f;
     std::optional<Rect> painted;
     if (!shown.empty()) {
-        painted = field_label(canvas, x, cy, shown, kFieldTextSize, kText, kLeftCentre);
+        painted = field_label(canvas, x, cy, shown, kFieldTextSize, kThemeText, kLeftCentre);
     } else if (!focused) {
-        field_label(canvas, x, cy, hint, kHintSize, kHint, kLeftCentre);
+        field_label(canvas, x, cy, hint, kHintSize, kThemeTextDim, kLeftCentre);
     }
 
     if (focused) {
@@ -99,7 +96,7 @@ bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, st
         if (static_cast<std::int64_t>(2.0 * t) % 2 == 0) {
             const float caret_x = painted ? painted->x1 + kCaretGap : rect.x0 + kCaretEmptyInset;
             canvas.painter.line({caret_x, rect.y0 + kCaretMargin},
-                                {caret_x, rect.y1 - kCaretMargin}, kCaretWidth, kAccent);
+                                {caret_x, rect.y1 - kCaretMargin}, kCaretWidth, kThemeGold);
         }
         canvas.ui.request_repaint(kCaretRepaintSeconds);
     }
@@ -161,7 +158,7 @@ int value_stepper(MenuCanvas& canvas, std::string_view name, const Rect& rect,
     const Response right =
         stepper_arrow(canvas, name, 1, {rect.x1 - h, rect.y0, rect.x1, rect.y0 + h}, false);
     const Point c = centre_of(middle);
-    field_label(canvas, c.x, c.y, value, kValueSize, kText, kCentre);
+    field_label(canvas, c.x, c.y, value, kValueSize, kThemeText, kCentre);
     if (right.clicked) {
         return 1;
     }
@@ -181,12 +178,12 @@ Response stepper_arrow(MenuCanvas& canvas, std::string_view name, std::uint32_t 
     const float tip = points_left ? c.x - w : c.x + w;
     const std::array<Point, 3> triangle{Point{tip, c.y}, Point{base, c.y - w},
                                         Point{base, c.y + w}};
-    canvas.painter.convex_polygon(triangle, response.hovered ? kAccent : kArrowIdle);
+    canvas.painter.convex_polygon(triangle, response.hovered ? kThemeGold : kThemeTextSecondary);
     return response;
 }
 
 void check_box(MenuCanvas& canvas, const Rect& rect, bool ticked, bool hovered) {
-    framed_panel(canvas, rect, kPanelFill, kInnerFill, hovered ? kAccent : kBorderIdle, kBoxCut);
+    framed_panel(canvas, rect, kPanelFill, kInnerFill, hovered ? kThemeGold : kBorderIdle, kBoxCut);
     if (!ticked) {
         return;
     }
@@ -209,7 +206,7 @@ void on_off_toggle(MenuCanvas& canvas, std::string_view name, const Rect& rect, 
     }
     check_box(canvas, box, value, response.hovered);
     field_label(canvas, rect.x0 + s + kToggleLabelGap, cy, value ? "On" : "Off", kToggleLabelSize,
-                value ? kText : kArrowIdle, kLeftCentre);
+                value ? kThemeText : kThemeTextSecondary, kLeftCentre);
 }
 
 bool tick_row(MenuCanvas& canvas, std::string_view name, const Rect& rect, std::string_view label,
@@ -218,8 +215,8 @@ bool tick_row(MenuCanvas& canvas, std::string_view name, const Rect& rect, std::
     const float cy = (rect.y0 + rect.y1) * 0.5f;
     const Rect box{rect.x0, cy - kTickBox * 0.5f, rect.x0 + kTickBox, cy + kTickBox * 0.5f};
     check_box(canvas, box, enabled && value, enabled && response.hovered);
-    text_at(canvas, rect.x0 + kTickLabelOffset, cy, label, kTickLabelSize, enabled ? kText : kHint,
-            rect.width() - kTickLabelOffset);
+    text_at(canvas, rect.x0 + kTickLabelOffset, cy, label, kTickLabelSize,
+            enabled ? kThemeText : kThemeTextDim, rect.width() - kTickLabelOffset);
     if (response.clicked && enabled) {
         value = !value;
         return true;

@@ -9,6 +9,7 @@
 #include "menu/buttons.h"
 #include "menu/panels.h"
 #include "menu/screens/custom.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -33,20 +34,13 @@ constexpr float kRowTextLeft = 26.0f;
 constexpr float kRowTextSize = 30.0f;
 constexpr float kLockedRight = 20.0f;
 constexpr float kLockedSize = 20.0f;
-constexpr Rgba kLockedLabel = opaque(0x74705E);
-constexpr Rgba kSelectedLabel = opaque(0xF3EACD);
-constexpr Rgba kLabel = opaque(0xE3D6B0);
-constexpr Rgba kLockedNote = opaque(0xE28E52);
 
 constexpr float kPreviewTextSize = 26.0f;
-constexpr Rgba kPreviewText = opaque(0x74705E);
 
 constexpr float kNameSize = 30.0f;
-constexpr Rgba kName = opaque(0xE3D6B0);
 constexpr float kStatsTop = 60.0f;
 constexpr float kStatStep = 64.0f;
 constexpr float kStatLabelSize = 22.0f;
-constexpr Rgba kStatLabel = opaque(0xB4AA8A);
 constexpr float kMeterTop = 28.0f;
 constexpr float kMeterBottom = 40.0f;
 constexpr std::array<const char*, 4> kStatLabels = {"Speed", "Acceleration", "Handling", "Armor"};
@@ -61,7 +55,7 @@ void preview_cell(MenuCanvas& canvas, const PainterTexture* picture, const Rect&
         return;
     }
     const Point c = centre_of(cell);
-    field_label(canvas, c.x, c.y, "3D preview", kPreviewTextSize, kPreviewText, kCentre);
+    field_label(canvas, c.x, c.y, "3D preview", kPreviewTextSize, kThemeTextDim, kCentre);
 }
 
 // "Baby Boss: {hint}." — the hint may end its sentence itself.
@@ -101,11 +95,13 @@ std::optional<MenuAction> garage_screen(MenuCanvas& canvas, MenuState& state, Me
             button_face(canvas, row, j == sel ? ButtonKind::Accent : ButtonKind::Normal, false,
                         response.pressed && !choice.locked, !choice.locked, kRowCut);
         const float cy = (face.y0 + face.y1) * 0.5f;
-        const Rgba colour = choice.locked ? kLockedLabel : j == sel ? kSelectedLabel : kLabel;
+        const Rgba colour = choice.locked ? kThemeTextDim
+                            : j == sel    ? kThemeTextBright
+                                          : kThemeText;
         screen_title(canvas, face.x0 + kRowTextLeft, cy, choice.label, kRowTextSize, colour,
                      kLeftCentre);
         if (choice.locked) {
-            field_label(canvas, face.x1 - kLockedRight, cy, "locked", kLockedSize, kLockedNote,
+            field_label(canvas, face.x1 - kLockedRight, cy, "locked", kLockedSize, kThemeWarning,
                         kRightCentre);
         }
         if (response.clicked && !choice.locked) {
@@ -122,10 +118,10 @@ std::optional<MenuAction> garage_screen(MenuCanvas& canvas, MenuState& state, Me
     const Rect content = chamfered_panel(canvas, translate(kStats, origin), kStatsInset);
     if (sel < n) {
         const TankChoice& chosen = choices[sel];
-        screen_title(canvas, content.x0, content.y0, chosen.label, kNameSize, kName, kLeftTop);
+        screen_title(canvas, content.x0, content.y0, chosen.label, kNameSize, kThemeText, kLeftTop);
         float y = content.y0 + kStatsTop;
         for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
-            field_label(canvas, content.x0, y, kStatLabels[k], kStatLabelSize, kStatLabel,
+            field_label(canvas, content.x0, y, kStatLabels[k], kStatLabelSize, kThemeTextSecondary,
                         kLeftTop);
             segment_meter(canvas, {content.x0, y + kMeterTop, content.x1, y + kMeterBottom},
                           chosen.stats[k]);
@@ -136,7 +132,7 @@ std::optional<MenuAction> garage_screen(MenuCanvas& canvas, MenuState& state, Me
                                          [](const TankChoice& c) { return c.lock_hint; });
         if (hinted != choices.end()) {
             paragraph(canvas, {content.x0, y + kHintGap, content.x1, content.y1},
-                      hint_line(*hinted->lock_hint), kHintSize, kLockedNote);
+                      hint_line(*hinted->lock_hint), kHintSize, kThemeWarning);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "menu/display_text.h"
 #include "menu/lists.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 #include "platform/text_replace.h"
 #include "platform/version.h"
 
@@ -31,11 +32,6 @@ constexpr float kRuleGap = 12.0f;
 
 constexpr float kCreditsLineHeight = 28.0f;
 constexpr float kCreditsSize = 24.0f;
-
-constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kValue = opaque(0xE3D6B0);
-constexpr Rgba kRuleTitle = opaque(0xE28E52);
 
 constexpr std::string_view kProductMarker = "{product}";
 
@@ -95,7 +91,7 @@ void credits_lines(MenuCanvas& canvas, const Rect& content, std::string_view tex
         }
         if (top + line_height >= content.y0) {
             paint_text(canvas, centre, top, text.substr(pos, end - pos), FontFamily::game,
-                       kCreditsSize, i == 0 ? kGold : kValue, kCentreTop);
+                       kCreditsSize, i == 0 ? kThemeGold : kThemeText, kCentreTop);
         }
         pos = end + 1;
     }
@@ -108,7 +104,7 @@ std::optional<MenuAction> help_screen(MenuCanvas& canvas, MenuState& state, Menu
     const Rect controls_panel = translate(kControlsPanel, origin);
     const Rect controls = chamfered_panel(canvas, controls_panel, kPanelInset);
     help_tabs(canvas, state, 0, controls_panel);
-    field_label(canvas, controls.x0, controls.y0, "Controls", kHeadingSize, kGold, kLeftTop);
+    field_label(canvas, controls.x0, controls.y0, "Controls", kHeadingSize, kThemeGold, kLeftTop);
     // More actions than the panel holds scroll under the wheel, so that every
     // key is reachable; only the rows wholly inside the list are drawn.
     const std::vector<BindingRow> rows = host.bindable_actions();
@@ -123,21 +119,21 @@ std::optional<MenuAction> help_screen(MenuCanvas& canvas, MenuState& state, Menu
             break;
         }
         if (y >= list.y0) {
-            field_label(canvas, list.x0, y, row.label, kRowSize, kLabel, kLeftTop);
+            field_label(canvas, list.x0, y, row.label, kRowSize, kThemeTextSecondary, kLeftTop);
             if (!row.keys.empty()) {
-                field_label(canvas, list.x1, y, row.keys.front(), kRowSize, kValue, kRightTop);
+                field_label(canvas, list.x1, y, row.keys.front(), kRowSize, kThemeText, kRightTop);
             }
         }
         y += kRowStep;
     }
 
     const Rect rules = chamfered_panel(canvas, translate(kRulesPanel, origin), kPanelInset);
-    field_label(canvas, rules.x0, rules.y0, "Rules", kHeadingSize, kGold, kLeftTop);
+    field_label(canvas, rules.x0, rules.y0, "Rules", kHeadingSize, kThemeGold, kLeftTop);
     y = rules.y0 + kRowsTop;
     for (const Rule& rule : kRules) {
-        field_label(canvas, rules.x0, y, rule.title, kRowSize, kRuleTitle, kLeftTop);
+        field_label(canvas, rules.x0, y, rule.title, kRowSize, kThemeWarning, kLeftTop);
         const float height = paragraph(canvas, {rules.x0 + kRuleTextLeft, y, rules.x1, rules.y1},
-                                       rule.text, kRowSize, kValue);
+                                       rule.text, kRowSize, kThemeText);
         y += std::max(height, kRowStep) + kRuleGap;
     }
     return std::nullopt;

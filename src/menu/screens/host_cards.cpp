@@ -10,6 +10,7 @@
 #include "menu/panels.h"
 #include "menu/screens/form_controls.h"
 #include "menu/screens/selectors.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -46,14 +47,10 @@ constexpr float kOutlineCut = 2.0f;
 constexpr float kAddSize = 23.0f;
 constexpr std::string_view kBotTag = "[Bot]";
 
-constexpr Rgba kName = opaque(0xE3D6B0);
-constexpr Rgba kValue = opaque(0xB4AA8A);
-constexpr Rgba kBright = opaque(0xF3EACD);
-constexpr Rgba kAccent = opaque(0xC9B648);
 constexpr Rgba kAddFill = opaque(0x121412);
 constexpr Rgba kAddInner = opaque(0x171916);
 constexpr Rgba kAddBorder = opaque(0x5E6359);
-constexpr std::array<Rgba, 3> kSkillColours{opaque(0xE28E52), opaque(0xC8CCD0), opaque(0xC9B648)};
+constexpr std::array<Rgba, 3> kSkillColours{kThemeWarning, opaque(0xC8CCD0), kThemeGold};
 
 Rect cell_rect(const Rect& area, const BotCardGrid& grid, std::size_t k) {
     const float x = area.x0 + static_cast<float>(k % kColumns) * (grid.card_width + kGap);
@@ -78,7 +75,7 @@ bool bot_card(MenuCanvas& canvas, const Rect& cell, std::size_t k, BotSetup& bot
     const float ch = cell.height();
     const Rect face = button_face(canvas, cell, ButtonKind::Normal, false, false, false, kCardCut);
     const float line = face.y0 + kNameLine * ch;
-    text_at(canvas, face.x0 + kNameLeft, line, bot_card_name(bot.name), kNameSize, kName,
+    text_at(canvas, face.x0 + kNameLeft, line, bot_card_name(bot.name), kNameSize, kThemeText,
             face.width() - kNameRoom);
     const bool removed = remove_button(canvas, k, {face.x1 - kRemoveInset, line});
 
@@ -92,11 +89,11 @@ bool bot_card(MenuCanvas& canvas, const Rect& cell, std::size_t k, BotSetup& bot
                         top + kValueHeight};
         const Response response = interact_indexed(canvas, area, "bot", k, j, true);
         if (response.hovered) {
-            canvas.painter.polyline(chamfer_octagon(area, kOutlineCut), true, 1.0f, kAccent);
+            canvas.painter.polyline(chamfer_octagon(area, kOutlineCut), true, 1.0f, kThemeGold);
         }
-        const Rgba colour = response.hovered ? kBright
+        const Rgba colour = response.hovered ? kThemeTextBright
                             : j == 0 ? kSkillColours[static_cast<std::size_t>(bot.skill) % 3]
-                                     : kValue;
+                                     : kThemeTextSecondary;
         paint_text(canvas, area.x0 + kValueTextInset, middle, text, FontFamily::game, kValueSize,
                    colour, kLeftCentre);
         if (response.clicked) {
@@ -162,10 +159,10 @@ void host_bot_cards(MenuCanvas& canvas, const Rect& content, const Rect& area,
     }
     const Rect cell = cell_rect(area, grid, n);
     const Response response = interact_named(canvas, "botadd", cell, true);
-    framed_panel(canvas, cell, kAddFill, kAddInner, response.hovered ? kAccent : kAddBorder,
+    framed_panel(canvas, cell, kAddFill, kAddInner, response.hovered ? kThemeGold : kAddBorder,
                  kCardCut);
     field_label(canvas, (cell.x0 + cell.x1) / 2.0f, (cell.y0 + cell.y1) / 2.0f, "+ Add bot",
-                kAddSize, response.hovered ? kBright : kValue, kCentre);
+                kAddSize, response.hovered ? kThemeTextBright : kThemeTextSecondary, kCentre);
     if (response.clicked) {
         bots.push_back({free_bot_name(bots, roster), BotSkill::Bronze, 0, TeamChoice::Auto});
     }

@@ -12,6 +12,7 @@
 #include "menu/screens/form_controls.h"
 #include "menu/screens/host_cards.h"
 #include "menu/screens/selectors.h"
+#include "menu/theme.h"
 #include "ron/reader.h"
 
 namespace kr::menu {
@@ -27,7 +28,6 @@ constexpr float kFieldGap = 16.0f;
 constexpr float kLabelSize = 20.0f;
 constexpr float kRowLabelSize = 22.0f;
 constexpr float kStepperLeft = 90.0f;
-constexpr Rgba kLabel = opaque(0xB4AA8A);
 
 constexpr std::size_t kNameLimit = 24;
 constexpr std::size_t kPasswordLimit = 16;
@@ -115,13 +115,14 @@ FieldRects left_column(MenuCanvas& canvas, MenuState& state, MenuHost& host, Hos
     const float h = (r - l - kFieldGap) / 2.0f;
     const FieldRects fields{{l, t + 44.0f, r, t + 84.0f}, {l, t + 118.0f, l + h, t + 158.0f}};
 
-    field_label(canvas, l, t + 20.0f, "Server name", kLabelSize, kLabel, kLeftTop);
+    field_label(canvas, l, t + 20.0f, "Server name", kLabelSize, kThemeTextSecondary, kLeftTop);
     if (entry_field(canvas, "sname", fields.name, form.name, "server name",
                     state.browser_focus == kNameField, false)) {
         state.browser_focus = kNameField;
     }
-    field_label(canvas, l, t + 94.0f, "Password", kLabelSize, kLabel, kLeftTop);
-    field_label(canvas, l + h + kFieldGap, t + 94.0f, "Port", kLabelSize, kLabel, kLeftTop);
+    field_label(canvas, l, t + 94.0f, "Password", kLabelSize, kThemeTextSecondary, kLeftTop);
+    field_label(canvas, l + h + kFieldGap, t + 94.0f, "Port", kLabelSize, kThemeTextSecondary,
+                kLeftTop);
     if (entry_field(canvas, "spw", fields.password, form.password, "none",
                     state.browser_focus == kPasswordField, true)) {
         state.browser_focus = kPasswordField;
@@ -134,7 +135,7 @@ FieldRects left_column(MenuCanvas& canvas, MenuState& state, MenuHost& host, Hos
     }
 
     const auto row = [&](float middle, std::string_view label) {
-        field_label(canvas, l, t + middle, label, kRowLabelSize, kLabel, kLeftCentre);
+        field_label(canvas, l, t + middle, label, kRowLabelSize, kThemeTextSecondary, kLeftCentre);
         return Rect{l + kStepperLeft, t + middle - 17.0f, r, t + middle + 17.0f};
     };
     game_mode_stepper(canvas, "hmode", row(195.0f, "Mode"), modes, form.game.mode);
@@ -231,8 +232,8 @@ std::optional<MenuAction> host_tab(MenuCanvas& canvas, MenuState& state, MenuHos
         maps_list(canvas, host, form, c, area);
     }
 
-    field_label(canvas, c.x0 + kListLeft, c.y1 - kYouLabelRise, "You", kRowLabelSize, kLabel,
-                kLeftCentre);
+    field_label(canvas, c.x0 + kListLeft, c.y1 - kYouLabelRise, "You", kRowLabelSize,
+                kThemeTextSecondary, kLeftCentre);
     player_tank_stepper(canvas, "htank",
                         {c.x0 + kTankLeft, c.y1 - kYouTop, c.x0 + kTankRight, c.y1 - kYouBottom},
                         tanks, form.game.player_tank);

@@ -10,14 +10,12 @@
 #include "menu/focus_cycle.h"
 #include "menu/lists.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
 namespace {
 
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kSecondary = opaque(0xB4AA8A);
-constexpr Rgba kGold = opaque(0xC9B648);
 constexpr float kWellCut = 4.0f;
 constexpr float kTitleSize = 34.0f;
 
@@ -83,10 +81,8 @@ constexpr float kCancelSize = 25.0f;
 // ---- Results ----
 
 constexpr Rgba kResultsDim{0, 0, 0, 170};
-constexpr Rgba kHighlighted = opaque(0xF3EACD);
 constexpr Rgba kGreenTeam = opaque(0x3CDC3C);
 constexpr Rgba kBlueTeam = opaque(0x3C78FF);
-constexpr Rgba kNoTeam = opaque(0xF5806E);
 
 // The panel: 860 wide, kRowHeight a player (12 at most, one without
 // players), kTeamsHeight more with teams, kResultsExtra for the rest; never
@@ -187,7 +183,7 @@ std::optional<std::size_t> digit_choice(const MenuCanvas& canvas, std::size_t co
 }
 
 Rgba team_colour(std::int8_t team) {
-    return team == 1 ? kGreenTeam : team == 2 ? kBlueTeam : kNoTeam;
+    return team == 1 ? kGreenTeam : team == 2 ? kBlueTeam : kThemeError;
 }
 
 std::string status_text(const ResultsView& view) {
@@ -218,10 +214,10 @@ void team_cards(MenuCanvas& canvas, const Rect& panel, const std::vector<ResultR
             {x0 + kStripLeft, top + kStripInset, x0 + kStripRight, bottom - kStripInset},
             team_colour(team.team));
         field_label(canvas, x0 + kCardNameLeft, middle, sanitize_display_text(team.name),
-                    kCardNameSize, kText, kLeftCentre);
+                    kCardNameSize, kThemeText, kLeftCentre);
         // The first card leads, even on equal scores.
         field_label(canvas, x0 + e - kCardScoreRight, middle, std::to_string(team.score),
-                    kCardScoreSize, i == 0 ? kGold : kText, kRightCentre);
+                    kCardScoreSize, i == 0 ? kThemeGold : kThemeText, kRightCentre);
     }
 }
 
@@ -229,14 +225,14 @@ void header(MenuCanvas& canvas, const Rect& strip, const ResultsView& view) {
     table_header_row(canvas, strip, {});
     const float x = strip.x0;
     const float y = strip.y0 + kHeaderHeight / 2.0f;
-    field_label(canvas, x + kRankX, y, "#", kHeaderSize, kSecondary, kLeftCentre);
-    field_label(canvas, x + kNameX, y, "Player", kHeaderSize, kSecondary, kLeftCentre);
-    field_label(canvas, x + kScoreX, y, view.scrum ? "Goals" : "Score", kHeaderSize, kSecondary,
-                kCentre);
+    field_label(canvas, x + kRankX, y, "#", kHeaderSize, kThemeTextSecondary, kLeftCentre);
+    field_label(canvas, x + kNameX, y, "Player", kHeaderSize, kThemeTextSecondary, kLeftCentre);
+    field_label(canvas, x + kScoreX, y, view.scrum ? "Goals" : "Score", kHeaderSize,
+                kThemeTextSecondary, kCentre);
     if (view.show_kda) {
-        field_label(canvas, x + kKillsX, y, "K", kHeaderSize, kSecondary, kCentre);
-        field_label(canvas, x + kDeathsX, y, "D", kHeaderSize, kSecondary, kCentre);
-        field_label(canvas, x + kAssistsX, y, "A", kHeaderSize, kSecondary, kCentre);
+        field_label(canvas, x + kKillsX, y, "K", kHeaderSize, kThemeTextSecondary, kCentre);
+        field_label(canvas, x + kDeathsX, y, "D", kHeaderSize, kThemeTextSecondary, kCentre);
+        field_label(canvas, x + kAssistsX, y, "A", kHeaderSize, kThemeTextSecondary, kCentre);
     }
 }
 
@@ -245,17 +241,18 @@ void player_row(MenuCanvas& canvas, const Rect& row, std::size_t j, const Result
     row_highlight(canvas, row, player.is_local, false, j % 2 == 1);
     const float x = row.x0;
     const float y = (row.y0 + row.y1) / 2.0f;
-    const Rgba own = player.is_local ? kHighlighted : kText;
-    field_label(canvas, x + kRankX, y, std::to_string(j + 1), kRankSize, kSecondary, kLeftCentre);
+    const Rgba own = player.is_local ? kThemeTextBright : kThemeText;
+    field_label(canvas, x + kRankX, y, std::to_string(j + 1), kRankSize, kThemeTextSecondary,
+                kLeftCentre);
     canvas.painter.circle_filled({x + kDotX, y}, kDotRadius, team_colour(player.team));
     text_at(canvas, x + kNameX, y, sanitize_display_text(player.name), kCellSize, own, kNameWidth);
     field_label(canvas, x + kScoreX, y, std::to_string(player.score), kCellSize, own, kCentre);
     if (show_kda) {
-        field_label(canvas, x + kKillsX, y, std::to_string(player.kills), kCellSize, kText,
+        field_label(canvas, x + kKillsX, y, std::to_string(player.kills), kCellSize, kThemeText,
                     kCentre);
-        field_label(canvas, x + kDeathsX, y, std::to_string(player.deaths), kCellSize, kText,
+        field_label(canvas, x + kDeathsX, y, std::to_string(player.deaths), kCellSize, kThemeText,
                     kCentre);
-        field_label(canvas, x + kAssistsX, y, std::to_string(player.assists), kCellSize, kText,
+        field_label(canvas, x + kAssistsX, y, std::to_string(player.assists), kCellSize, kThemeText,
                     kCentre);
     }
 }
@@ -286,7 +283,7 @@ std::optional<MenuAction> pause_screen(MenuCanvas& canvas, MenuState& state, Men
         centred_in(canvas.canvas, kPauseWidth, kPauseStep * static_cast<float>(n) + kPauseExtra);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kPauseTitle.x, panel.y0 + kPauseTitle.y, "Paused", kTitleSize,
-                 kText, kLeftTop);
+                 kThemeText, kLeftTop);
     for (std::uint64_t i = 0; i < n; ++i) {
         const float top = panel.y0 + kPauseFirstButton + kPauseStep * static_cast<float>(i);
         const Rect rect{panel.x0 + kPauseSide, top, panel.x1 - kPauseSide,
@@ -329,9 +326,9 @@ std::vector<ListRow> vote_map_rows(std::span<const VoteMap> maps, const Rect& li
     for (std::size_t k = 0; k < maps.size(); ++k) {
         // Both texts come from the server.
         rows.push_back({{
-            {std::to_string(k + 1), kNumberX, kGold},
-            {sanitize_display_text(maps[k].title), kTitleX, kText},
-            {sanitize_display_text(maps[k].id), list.width() - kNameFromRight, kSecondary},
+            {std::to_string(k + 1), kNumberX, kThemeGold},
+            {sanitize_display_text(maps[k].title), kTitleX, kThemeText},
+            {sanitize_display_text(maps[k].id), list.width() - kNameFromRight, kThemeTextSecondary},
         }});
     }
     return rows;
@@ -354,10 +351,10 @@ std::optional<MenuAction> vote_map_screen(MenuCanvas& canvas, MenuState& state, 
     const Rect panel = centred_in(canvas.canvas, kVoteWidth, d + kVoteExtra);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kVoteTitle.x, panel.y0 + kVoteTitle.y, "Vote for a map",
-                 kTitleSize, kText, kLeftTop);
+                 kTitleSize, kThemeText, kLeftTop);
     field_label(canvas, panel.x0 + kVoteSubtitle.x, panel.y0 + kVoteSubtitle.y,
                 "If most players vote yes, the round ends and this map starts.", kVoteSubtitleSize,
-                kSecondary, kLeftTop);
+                kThemeTextSecondary, kLeftTop);
     const Rect frame{panel.x0 + kVoteSide, panel.y0 + kVoteFrameTop, panel.x1 - kVoteSide,
                      panel.y0 + kVoteFrameBottom + d};
     well_panel(canvas, frame, kWellCut);
@@ -404,10 +401,10 @@ std::optional<MenuAction> results_screen(MenuCanvas& canvas, MenuState&, MenuHos
     const Rect panel = centred_in(canvas.canvas, kResultsWidth, height);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kResultsTitle.x, panel.y0 + kResultsTitle.y, "Final scores",
-                 kTitleSize, kText, kLeftTop);
+                 kTitleSize, kThemeText, kLeftTop);
     if (!view.map_title.empty()) {
         field_label(canvas, panel.x1 + kResultsMission.x, panel.y0 + kResultsMission.y,
-                    sanitize_display_text(view.map_title), kResultsMissionSize, kSecondary,
+                    sanitize_display_text(view.map_title), kResultsMissionSize, kThemeTextSecondary,
                     kRightTop);
     }
     if (!view.teams.empty()) {
@@ -436,7 +433,7 @@ std::optional<MenuAction> results_screen(MenuCanvas& canvas, MenuState&, MenuHos
                   panel.y1 - kStatusBarBottom},
                  kStatusBarCut, view.load_progress.value_or(0.0f));
     field_label(canvas, panel.x0 + kResultsSide, panel.y1 - kStatusAbove, status_text(view),
-                kStatusSize, kSecondary, kLeftBottom);
+                kStatusSize, kThemeTextSecondary, kLeftBottom);
     canvas.ui.request_repaint(kRepaintSeconds);
 
     const Rect leave = from_bottom_right(panel, kLeave);
@@ -455,10 +452,10 @@ std::optional<MenuAction> loading_screen(MenuCanvas& canvas, MenuState&, MenuHos
     const float y0 = dialog.content.y0;
     // The join's texts may carry a server's name.
     screen_title(canvas, x0, y0, status ? sanitize_display_text(status->title) : std::string(),
-                 kMissionSize, kText, kLeftTop);
+                 kMissionSize, kThemeText, kLeftTop);
     field_label(canvas, x0, y0 + kStageTop,
                 status ? sanitize_display_text(status->stage) : std::string("Loading"), kStageSize,
-                kSecondary, kLeftTop);
+                kThemeTextSecondary, kLeftTop);
     progress_bar(canvas, {x0, y0 + kBarTop, x1, y0 + kBarBottom}, kBarCut,
                  status ? status->progress : 0.0f);
     const bool cancel = menu_button(canvas, "cancel", dialog_button(dialog, kCancelWidth, 0.0f),

@@ -10,6 +10,7 @@
 #include "menu/buttons.h"
 #include "menu/focus_cycle.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -45,21 +46,17 @@ constexpr float kCardHeight = 95.0f;
 constexpr float kCardCut = 10.0f;
 constexpr float kCardTextLeft = 34.0f;
 constexpr float kCardTextSize = 34.0f;
-constexpr Rgba kSelectedTitle = opaque(0xF3EACD);
-constexpr Rgba kTitle = opaque(0xE3D6B0);
 
 constexpr Rect kDetails{490.0f, 142.0f, 1240.0f, 582.0f};
 constexpr float kDetailsInset = 26.0f;
 constexpr float kDetailsTitleSize = 30.0f;
 constexpr float kDescriptionTop = 224.0f;
 constexpr float kDescriptionSize = 26.0f;
-constexpr Rgba kSecondary = opaque(0xB4AA8A);
 constexpr float kPictureTop = 218.0f;
 constexpr float kPictureWidth = 698.0f;
 constexpr float kPictureHeight = 230.0f;
 constexpr float kPictureGap = 18.0f;
 constexpr float kNextLevelSize = 24.0f;
-constexpr Rgba kNextLevel = opaque(0xE28E52);
 constexpr float kSoloTextGap = 36.0f;
 constexpr float kSoloTextSize = 22.0f;
 
@@ -135,7 +132,7 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
             button_face(canvas, rect, selected ? ButtonKind::Accent : ButtonKind::Normal,
                         response.hovered, response.pressed, true, kCardCut);
         screen_title(canvas, face.x0 + kCardTextLeft, (face.y0 + face.y1) / 2.0f, kCards[i].title,
-                     kCardTextSize, selected ? kSelectedTitle : kTitle, kLeftCentre);
+                     kCardTextSize, selected ? kThemeTextBright : kThemeText, kLeftCentre);
         if (response.clicked) {
             opened = i;
         }
@@ -143,10 +140,10 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
 
     const Rect d = chamfered_panel(canvas, translate(kDetails, origin), kDetailsInset);
     const std::uint64_t k = std::min<std::uint64_t>(state.focus_index, kCards.size() - 1);
-    screen_title(canvas, d.x0, d.y0, kCards[k].title, kDetailsTitleSize, kTitle, kLeftTop);
+    screen_title(canvas, d.x0, d.y0, kCards[k].title, kDetailsTitleSize, kThemeText, kLeftTop);
     if (k != kSoloCard) {
         paragraph(canvas, {d.x0, origin.y + kDescriptionTop, d.x1, d.y1}, kCards[k].description,
-                  kDescriptionSize, kSecondary);
+                  kDescriptionSize, kThemeTextSecondary);
     } else {
         const SoloOverview overview = host.solo_overview();
         const TextureHandle picture =
@@ -159,9 +156,9 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
         field_label(
             canvas, d.x0, y,
             "Next: level " + std::to_string(overview.level) + "  \u00B7  " + overview.mission_title,
-            kNextLevelSize, kNextLevel, kLeftTop);
+            kNextLevelSize, kThemeWarning, kLeftTop);
         paragraph(canvas, {d.x0, y + kSoloTextGap, d.x1, d.y1}, kCards[k].description,
-                  kSoloTextSize, kSecondary);
+                  kSoloTextSize, kThemeTextSecondary);
     }
 
     if (menu_button(canvas, "play", translate(kPlay, origin), "Play", ButtonFlags{.primary = true},
@@ -176,15 +173,15 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
     }
     chat_logo(canvas, {origin.x + kChatLogo.x, origin.y + kChatLogo.y}, kChatLogoSize);
     screen_title(canvas, origin.x + kChatLabel.x, origin.y + kChatLabel.y, "Discord", kChatTextSize,
-                 kTitle, kLeftCentre);
+                 kThemeText, kLeftCentre);
 
     const Rect title =
         field_label(canvas, origin.x + kProductTitle.x, origin.y + kProductTitle.y,
-                    host.product_title(), kProductTitleSize, kSecondary, kLeftCentre);
+                    host.product_title(), kProductTitleSize, kThemeTextSecondary, kLeftCentre);
     if (const std::optional<std::string> version = host.newer_version()) {
         const float left = title.x1 + kUpdateGap;
         field_label(canvas, left + kUpdateWidth + kNoticeGap, origin.y + kProductTitle.y,
-                    "A new version is out", kNoticeSize, kSecondary, kLeftCentre);
+                    "A new version is out", kNoticeSize, kThemeTextSecondary, kLeftCentre);
         const Rect update{left, origin.y + kUpdateTop, left + kUpdateWidth,
                           origin.y + kUpdateTop + kUpdateHeight};
         if (menu_button(canvas, "update", update, "Get " + *version, {}, kUpdateTextSize).clicked) {

@@ -9,6 +9,7 @@
 #include "menu/display_text.h"
 #include "menu/lists.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 #include "platform/unicode_lower.h"
 
 namespace kr::menu {
@@ -23,11 +24,6 @@ constexpr float kContentInsetY = 10.0f;
 constexpr float kClipInset = 1.0f;
 constexpr float kHeightRoom = 20.0f;
 
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kDim = opaque(0x74705E);
-constexpr Rgba kWarning = opaque(0xE28E52);
-constexpr Rgba kError = opaque(0xF5806E);
 constexpr Rgba kGreen = opaque(0x5CC846);
 constexpr Rgba kBlue = opaque(0x4A8CE0);
 
@@ -112,7 +108,7 @@ float players_tab(MenuCanvas& canvas, const ServerRow& row, float top, const Rec
     });
     if (players.empty()) {
         paint_text(canvas, content.x0, content.y0, "Nobody is playing", FontFamily::game,
-                   kNobodySize, kDim, kLeftTop);
+                   kNobodySize, kThemeTextDim, kLeftTop);
         return 0.0f;
     }
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -122,10 +118,10 @@ float players_tab(MenuCanvas& canvas, const ServerRow& row, float top, const Rec
             canvas.painter.circle_filled({content.x0 + kDotX, y}, kDotRadius,
                                          player.team == 1 ? kGreen : kBlue);
         }
-        text_at(canvas, content.x0 + kNameX, y, sanitize_one_line(player.name), kPlayerSize, kText,
-                content.width() - kNameRoom);
+        text_at(canvas, content.x0 + kNameX, y, sanitize_one_line(player.name), kPlayerSize,
+                kThemeText, content.width() - kNameRoom);
         paint_text(canvas, content.x1 - kScoreFromRight, y, std::to_string(player.score),
-                   FontFamily::game, kPlayerSize, kLabel, kRightCentre);
+                   FontFamily::game, kPlayerSize, kThemeTextSecondary, kRightCentre);
     }
     return kPlayerRow * static_cast<float>(players.size());
 }
@@ -147,27 +143,30 @@ bool player_order(const ServerPlayer& a, const ServerPlayer& b) {
 }
 
 float server_info_tab(MenuCanvas& canvas, const ServerRow& row, const Rect& layout) {
-    float y = layout.y0 +
-              paragraph(canvas, layout, sanitize_display_text(row.name), kServerNameSize, kText) +
-              kNameGap;
+    float y =
+        layout.y0 +
+        paragraph(canvas, layout, sanitize_display_text(row.name), kServerNameSize, kThemeText) +
+        kNameGap;
     struct Fact {
         const char* label;
         std::string value;
         Rgba colour;
     };
     const Fact facts[] = {
-        {"Address", address_text(row.address), kText},
-        {"Map", sanitize_display_text(row.map), kText},
-        {"Mode", sanitize_display_text(row.mode), kText},
-        {"Players", players_fact(row), kText},
-        {"Ping", std::to_string(row.ping_ms) + " ms", kText},
-        {"Host", row.dedicated ? "Dedicated server" : "Hosted by a player", kText},
-        {"Password", row.needs_password ? "Needed" : "None", row.needs_password ? kWarning : kText},
-        {"Version", version_fact(row), row.compatible ? kText : kError},
-        {"Mods", mods_fact(row), row.modded ? kWarning : kText},
+        {"Address", address_text(row.address), kThemeText},
+        {"Map", sanitize_display_text(row.map), kThemeText},
+        {"Mode", sanitize_display_text(row.mode), kThemeText},
+        {"Players", players_fact(row), kThemeText},
+        {"Ping", std::to_string(row.ping_ms) + " ms", kThemeText},
+        {"Host", row.dedicated ? "Dedicated server" : "Hosted by a player", kThemeText},
+        {"Password", row.needs_password ? "Needed" : "None",
+         row.needs_password ? kThemeWarning : kThemeText},
+        {"Version", version_fact(row), row.compatible ? kThemeText : kThemeError},
+        {"Mods", mods_fact(row), row.modded ? kThemeWarning : kThemeText},
     };
     for (const Fact& fact : facts) {
-        field_label(canvas, layout.x0, y + 1.0f, fact.label, kFactLabelSize, kLabel, kLeftTop);
+        field_label(canvas, layout.x0, y + 1.0f, fact.label, kFactLabelSize, kThemeTextSecondary,
+                    kLeftTop);
         y += paragraph(canvas, {layout.x0 + kFactValueX, y, layout.x1, layout.y1}, fact.value,
                        kFactValueSize, fact.colour) +
              kFactGap;
@@ -181,7 +180,7 @@ float server_details_panel(MenuCanvas& canvas, const Rect& clip, const ServerRow
     float height = 0.0f;
     if (row == nullptr) {
         paint_text(canvas, content.x0, content.y0, "No server selected", FontFamily::game,
-                   kNoServerSize, kDim, kLeftTop);
+                   kNoServerSize, kThemeTextDim, kLeftTop);
     } else if (details_tab == 1) {
         height = players_tab(canvas, *row, content_top, content);
     } else {

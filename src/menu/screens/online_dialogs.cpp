@@ -7,6 +7,7 @@
 #include "menu/buttons.h"
 #include "menu/panels.h"
 #include "menu/screens/form_controls.h"
+#include "menu/theme.h"
 #include "platform/ip_text.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
@@ -15,10 +16,6 @@ namespace kr::menu {
 
 namespace {
 
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kDim = opaque(0x74705E);
-constexpr Rgba kError = opaque(0xF5806E);
-constexpr Rgba kGold = opaque(0xC9B648);
 constexpr float kButtonLabelSize = 25.0f;
 
 // ---- The master-servers dialog ----
@@ -109,7 +106,7 @@ bool save_master_list(MasterServersDialog& dialog, MenuState& state, MenuHost& h
 
 void remove_cross(MenuCanvas& canvas, const Rect& square, bool hovered) {
     const Point c = centre_of(square);
-    const Rgba colour = hovered ? kGold : kLabel;
+    const Rgba colour = hovered ? kThemeGold : kThemeTextSecondary;
     canvas.painter.line({c.x - kCrossHalf, c.y - kCrossHalf}, {c.x + kCrossHalf, c.y + kCrossHalf},
                         kCrossWidth, colour);
     canvas.painter.line({c.x - kCrossHalf, c.y + kCrossHalf}, {c.x + kCrossHalf, c.y - kCrossHalf},
@@ -165,7 +162,7 @@ void master_servers_page(MenuCanvas& canvas, MasterServersDialog& dialog,
     const Rect& c = frame.content;
     field_label(canvas, c.x0, c.y0,
                 "Each lists internet games; servers you host register with all of them.",
-                kExplainSize, kLabel, kLeftTop);
+                kExplainSize, kThemeTextSecondary, kLeftTop);
     const std::size_t n = dialog.rows.size();
     for (std::size_t i = 0; i < n; ++i) {
         const float y = c.y0 + kRowsTop + kRowStep * static_cast<float>(i);
@@ -191,7 +188,7 @@ void master_servers_page(MenuCanvas& canvas, MasterServersDialog& dialog,
     }
     if (dialog.show_hint) {
         text_at(canvas, c.x0 + kHintLeft, y + kHintCentre,
-                "Use host or host:port (port 28100 if left out)", kHintSize, kError,
+                "Use host or host:port (port 28100 if left out)", kHintSize, kThemeError,
                 c.width() - kHintLeft);
     }
     if (menu_button(canvas, "master-cancel", dialog_button(frame, 330.0f, 160.0f), "Cancel",
@@ -251,8 +248,9 @@ void password_page(MenuCanvas& canvas, std::string_view address, std::string_vie
                    PasswordRequests& requests) {
     const DialogFrame frame = dialog_title(canvas, kPasswordWidth, kPasswordHeight, "Password");
     const Rect& c = frame.content;
-    field_label(canvas, c.x0, c.y0, "This server needs a password.", kNeedsSize, kLabel, kLeftTop);
-    text_at(canvas, c.x0, c.y0 + kAddressCentre, address, kAddressSize, kDim, c.width());
+    field_label(canvas, c.x0, c.y0, "This server needs a password.", kNeedsSize,
+                kThemeTextSecondary, kLeftTop);
+    text_at(canvas, c.x0, c.y0 + kAddressCentre, address, kAddressSize, kThemeTextDim, c.width());
     entry_field(canvas, "pw", {c.x0, c.y0 + kFieldTop, c.x1, c.y0 + kFieldBottom}, password, "",
                 true, true);
     if (menu_button(canvas, "pw-cancel", dialog_button(frame, 330.0f, 160.0f), "Cancel",

@@ -7,6 +7,7 @@
 
 #include "menu/display_text.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 #include "platform/unicode_lower.h"
 
 namespace kr::menu {
@@ -15,13 +16,6 @@ namespace {
 
 constexpr float kPanelCut = 4.0f;
 constexpr float kFrameInset = 2.0f;
-
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kDim = opaque(0x74705E);
-constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kError = opaque(0xF5806E);
-constexpr Rgba kWarning = opaque(0xE28E52);
-constexpr Rgba kSeparator = opaque(0x4C5247);
 
 constexpr float kFirstColumn = 16.0f;
 constexpr float kCellSize = 23.0f;
@@ -87,9 +81,10 @@ std::string players_text(const ServerRow& row) {
 
 Rgba ping_colour(const ServerRow& row) {
     if (!row.compatible) {
-        return kDim;
+        return kThemeTextDim;
     }
-    return row.ping_ms < kPingFast ? kGold : (row.ping_ms < kPingSlow ? kText : kError);
+    return row.ping_ms < kPingFast ? kThemeGold
+                                   : (row.ping_ms < kPingSlow ? kThemeText : kThemeError);
 }
 
 // The outline of a rounded rectangle, each corner a quarter circle of
@@ -116,8 +111,8 @@ std::vector<Point> rounded_outline(const Rect& rect, float radius) {
 
 void padlock(MenuCanvas& canvas, float x, float y) {
     canvas.painter.polyline(rounded_outline({x - 4.2f, y - 8.2f, x + 4.2f, y + 1.8f}, 4.0f), true,
-                            2.0f, kWarning);
-    canvas.painter.rect_filled({x - 6.2f, y - 1.0f, x + 6.2f, y + 8.2f}, kWarning, 2.0f);
+                            2.0f, kThemeWarning);
+    canvas.painter.rect_filled({x - 6.2f, y - 1.0f, x + 6.2f, y + 8.2f}, kThemeWarning, 2.0f);
 }
 
 struct HeaderEntry {
@@ -148,14 +143,14 @@ void sort_zones(MenuCanvas& canvas, MenuState& state, const Rect& inner,
             const Point up[] = {{x - kArrowHalfBase, base}, {x, apex}, {x + kArrowHalfBase, base}};
             const Point down[] = {
                 {x - kArrowHalfBase, base}, {x + kArrowHalfBase, base}, {x, apex}};
-            canvas.painter.convex_polygon(state.sort_ascending ? up : down, kWarning);
+            canvas.painter.convex_polygon(state.sort_ascending ? up : down, kThemeWarning);
         }
         if (response.hovered) {
             canvas.painter.polyline(
                 rounded_outline({zone.x0 + kZoneOutlineInset, top + kZoneOutlineInset,
                                  zone.x1 - kZoneOutlineInset, bottom - kZoneOutlineInset},
                                 kZoneOutlineRadius),
-                true, 1.0f, kSeparator);
+                true, 1.0f, kThemeSeparator);
         }
         if (response.clicked) {
             if (entry.key == state.sort_column) {
@@ -176,7 +171,7 @@ std::vector<ListRow> row_cells(std::span<const ServerRow> rows, std::vector<std:
     out.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ServerRow& row = rows[i];
-        const Rgba colour = row.compatible ? kText : kDim;
+        const Rgba colour = row.compatible ? kThemeText : kThemeTextDim;
         ListRow& cells = out.emplace_back();
         cells.cells.reserve(3);
         cells.cells.push_back(ListCell{std::move(names[i]), offsets[0], colour});
@@ -335,7 +330,7 @@ ListPick server_list_table(MenuCanvas& canvas, MenuState& state, std::span<const
     const float heading_middle = inner.y0 + kHeaderHeight / 2.0f;
     for (const float at : {map_at, mode_at}) {
         field_label(canvas, left + at - kSharedDotBefore, heading_middle, "\xC2\xB7", kHeadingSize,
-                    kDim, kCentre);
+                    kThemeTextDim, kCentre);
     }
     sort_zones(canvas, state, inner, entries);
 
@@ -366,10 +361,11 @@ ListPick server_list_table(MenuCanvas& canvas, MenuState& state, std::span<const
 
     if (rows.empty()) {
         const Point middle = centre_of(area);
-        field_label(canvas, middle.x, middle.y, empty.first, kEmptyFirstSize, kDim, kCentre);
+        field_label(canvas, middle.x, middle.y, empty.first, kEmptyFirstSize, kThemeTextDim,
+                    kCentre);
         if (!empty.second.empty()) {
             field_label(canvas, middle.x, middle.y + kEmptySecondBelow, empty.second,
-                        kEmptySecondSize, kDim, kCentre);
+                        kEmptySecondSize, kThemeTextDim, kCentre);
         }
     }
 

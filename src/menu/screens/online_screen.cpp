@@ -15,6 +15,7 @@
 #include "menu/screens/online_details.h"
 #include "menu/screens/online_dialogs.h"
 #include "menu/screens/online_list.h"
+#include "menu/theme.h"
 #include "platform/ascii.h"
 #include "ron/reader.h"
 
@@ -76,12 +77,6 @@ constexpr Rect kRefresh{800.0f, 644.0f, 1000.0f, 698.0f};
 constexpr Rect kJoin{1020.0f, 644.0f, 1240.0f, 698.0f};
 constexpr float kBottomLabelSize = 26.0f;
 
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kDim = opaque(0x74705E);
-constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kSearching = opaque(0xE28E52);
-constexpr Rgba kError = opaque(0xF5806E);
 constexpr Rgba kDividerShadow{0, 0, 0, 120};
 constexpr Rgba kDividerLight = opaque(0x4B4F4A);
 
@@ -122,27 +117,27 @@ bool source_heading(MenuCanvas& canvas, const MenuState& state, const Point& o,
         const std::string failed =
             elide_end(canvas, "Cannot find " + sanitize_one_line(*state.find_failed), kStateSize,
                       kStateMostWidth);
-        field_label(canvas, at.x, at.y, failed, kStateSize, kError, kRightCentre);
+        field_label(canvas, at.x, at.y, failed, kStateSize, kThemeError, kRightCentre);
     } else if (searching) {
-        field_label(canvas, at.x, at.y, kSearchingText, kStateSize, kSearching, kRightCentre);
+        field_label(canvas, at.x, at.y, kSearchingText, kStateSize, kThemeWarning, kRightCentre);
     }
     if (!state.browse_internet) {
         screen_title(canvas, o.x + kTitle.x, o.y + kTitle.y, "Servers on your network", kTitleSize,
-                     kLabel, kLeftCentre);
+                     kThemeTextSecondary, kLeftCentre);
         return false;
     }
     const bool masters_clicked =
         menu_button(canvas, "masters", translate(kMasters, o), "", ButtonFlags{}, kMastersLabelSize)
             .clicked;
     text_at(canvas, o.x + kMastersText.x, o.y + kMastersText.y, masters_button_text(masters),
-            kMastersTextSize, kText, kMastersTextWidth);
+            kMastersTextSize, kThemeText, kMastersTextWidth);
     float state_width = measure_text(canvas, kSearchingText, kStateSize);
     if (state.find_failed) {
         state_width = std::max(state_width, kStateMostWidth);
     }
     text_at(canvas, o.x + kTitle.x, o.y + kTitle.y,
             no_master ? "No master server set" : "Games listed by the master servers",
-            kSubtitleSize, kDim, kState.x - state_width - kSubtitleGap - kTitle.x);
+            kSubtitleSize, kThemeTextDim, kState.x - state_width - kSubtitleGap - kTitle.x);
     return masters_clicked;
 }
 
@@ -175,8 +170,8 @@ void team_choice(MenuCanvas& canvas, MenuState& state, const Point& o) {
     const float tw = measure_text(canvas, "Team", kTeamLabelSize);
     const float x0 =
         (kBackRight + kRefreshLeft - (tw + kTeamLabelGap) - kTeamWidth) / 2.0f + tw + kTeamLabelGap;
-    field_label(canvas, o.x + x0 - kTeamLabelGap, o.y + kTeamLabelY, "Team", kTeamLabelSize, kLabel,
-                kRightCentre);
+    field_label(canvas, o.x + x0 - kTeamLabelGap, o.y + kTeamLabelY, "Team", kTeamLabelSize,
+                kThemeTextSecondary, kRightCentre);
     static const std::array<std::string, 3> kTeams{"Auto", "Green", "Blue"};
     const auto current = static_cast<std::size_t>(state.join_team);
     const std::optional<std::size_t> chosen = option_row(
@@ -288,7 +283,7 @@ std::optional<MenuAction> server_browser(MenuCanvas& canvas, MenuState& state, M
 
     // The address row.
     screen_title(canvas, o.x + kAddressLabel.x, o.y + kAddressLabel.y, "Address", kAddressLabelSize,
-                 kLabel, kLeftCentre);
+                 kThemeTextSecondary, kLeftCentre);
     const Rect field = translate(kAddressField, o);
     if (entry_field(canvas, "addr", field, state.address_text, "host or host:port",
                     state.browser_focus == 0, false)) {
@@ -319,7 +314,7 @@ std::optional<MenuAction> server_browser(MenuCanvas& canvas, MenuState& state, M
         const Rect slot = translate({kRecent.x0, kRecent.y0 + dy, kRecent.x1, kRecent.y1 + dy}, o);
         const Response response = interact_id(canvas, "recent", k, slot, true);
         text_at(canvas, slot.x0, centre_of(slot).y, sanitize_one_line(recent[k]), kRecentSize,
-                response.hovered ? kGold : kLabel, slot.width());
+                response.hovered ? kThemeGold : kThemeTextSecondary, slot.width());
         if (response.clicked) {
             state.address_text = recent[k];
             state.browser_focus = 0;
@@ -337,7 +332,7 @@ std::optional<MenuAction> server_browser(MenuCanvas& canvas, MenuState& state, M
     canvas.painter.line({o.x + kDividerX + 1.0f, o.y + kDividerTop},
                         {o.x + kDividerX + 1.0f, o.y + kDividerBottom}, 1.0f, kDividerLight);
     screen_title(canvas, o.x + kServerHeading.x, o.y + kServerHeading.y, "Server",
-                 kServerHeadingSize, kLabel, kLeftCentre);
+                 kServerHeadingSize, kThemeTextSecondary, kLeftCentre);
 
     if (row != nullptr) {
         const std::size_t players = std::max(row->player_names.size(), row->players.size());

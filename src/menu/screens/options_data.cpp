@@ -10,16 +10,12 @@
 #include "menu/screens/form_controls.h"
 #include "menu/screens/options_grid.h"
 #include "menu/screens/setup.h"
+#include "menu/theme.h"
 #include "platform/text_replace.h"
 
 namespace kr::menu {
 namespace {
 
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kWarning = opaque(0xE28E52);
-constexpr Rgba kSeparator = opaque(0x4C5247);
 constexpr float kLabelSize = 26.0f;
 
 // ---- Game data ----
@@ -149,7 +145,7 @@ Rect on_box_area(const Rect& rows, std::size_t slot) {
 void mod_details(MenuCanvas& canvas, const Rect& content, const ModEntry& entry) {
     const float left = content.x0 + kDetailsLeft;
     const float width = content.x1 - left;
-    text_at(canvas, left, content.y0 + 14.0f, entry.name, kNameSize, kText, width);
+    text_at(canvas, left, content.y0 + 14.0f, entry.name, kNameSize, kThemeText, width);
     std::vector<std::string> parts;
     if (!entry.version.empty()) {
         parts.push_back("version " + entry.version);
@@ -157,24 +153,25 @@ void mod_details(MenuCanvas& canvas, const Rect& content, const ModEntry& entry)
     if (!entry.author.empty()) {
         parts.push_back("by " + entry.author);
     }
-    text_at(canvas, left, content.y0 + 46.0f, join_texts(parts, ", "), kDetailSize, kLabel, width);
+    text_at(canvas, left, content.y0 + 46.0f, join_texts(parts, ", "), kDetailSize,
+            kThemeTextSecondary, width);
     const float kind_top = content.y0 + 64.0f;
     float y =
         kind_top +
         paragraph(canvas, {left, kind_top, content.x1, content.y0 + 124.0f},
                   entry.affects_gameplay ? "Changes the game: everyone in a network game needs it."
                                          : "Cosmetic: other players need not have it.",
-                  kDetailSize, entry.affects_gameplay ? kWarning : kLabel) +
+                  kDetailSize, entry.affects_gameplay ? kThemeWarning : kThemeTextSecondary) +
         kParagraphGap;
     if (entry.example) {
         y += paragraph(canvas, {left, y, content.x1, y + 60.0f},
                        "Example mod that ships with the game: copy its folder to your mods "
                        "folder to start your own (its README.md says how).",
-                       kDetailSize, kGold) +
+                       kDetailSize, kThemeGold) +
              kParagraphGap;
     }
     paragraph(canvas, {left, y, content.x1, std::max(content.y1 - 244.0f, y)}, entry.description,
-              kDetailSize, kText);
+              kDetailSize, kThemeText);
 }
 
 }  // namespace
@@ -183,7 +180,7 @@ std::optional<MenuAction> game_data_tab(MenuCanvas& canvas, const Rect& content,
     const std::optional<GameDataInfo> info = host.game_data_info();
     for (std::size_t k = 0; k < kDataLabels.size(); ++k) {
         field_label(canvas, content.x0, settings_row_y(content, static_cast<int>(k)),
-                    kDataLabels[k], kLabelSize, kText, kLeftCentre);
+                    kDataLabels[k], kLabelSize, kThemeText, kLeftCentre);
     }
     const auto recorded = [&](const std::string GameDataInfo::*field) -> std::string_view {
         if (!info || (*info.*field).empty()) {
@@ -194,11 +191,11 @@ std::optional<MenuAction> game_data_tab(MenuCanvas& canvas, const Rect& content,
     const float value_x = content.x0 + kValueOffset;
     const float value_width = content.width() - kValueOffset;
     text_at(canvas, value_x, settings_row_y(content, 0), recorded(&GameDataInfo::source),
-            kValueSize, kText, value_width);
+            kValueSize, kThemeText, value_width);
     text_at(canvas, value_x, settings_row_y(content, 1), recorded(&GameDataInfo::imported),
-            kValueSize, kText, value_width);
+            kValueSize, kThemeText, value_width);
     if (info) {
-        text_at(canvas, value_x, settings_row_y(content, 2), info->stored, kValueSize, kText,
+        text_at(canvas, value_x, settings_row_y(content, 2), info->stored, kValueSize, kThemeText,
                 value_width);
     }
 
@@ -212,23 +209,23 @@ std::optional<MenuAction> game_data_tab(MenuCanvas& canvas, const Rect& content,
         result = ReimportGameData{};
     }
     text_at(canvas, content.x0 + kReimportNoteOffset, y,
-            "Converts it again; the game restarts afterwards.", kReimportNoteSize, kLabel,
-            content.width() - kReimportNoteOffset);
+            "Converts it again; the game restarts afterwards.", kReimportNoteSize,
+            kThemeTextSecondary, content.width() - kReimportNoteOffset);
 
     const float line_y = content.y0 + kSeparatorTop;
-    canvas.painter.line({content.x0, line_y}, {content.x1, line_y}, 1.0f, kSeparator);
+    canvas.painter.line({content.x0, line_y}, {content.x1, line_y}, 1.0f, kThemeSeparator);
 
     const float top = content.y0 + kHelpTop;
-    screen_title(canvas, content.x0 + kHelpIndent, top, "Which folder?", kHelpTitleSize, kGold,
+    screen_title(canvas, content.x0 + kHelpIndent, top, "Which folder?", kHelpTitleSize, kThemeGold,
                  kLeftTop);
     float step_y = top + kFirstStepBelow;
     float below_steps = step_y;
     for (std::size_t i = 0; i < kFolderSteps.size(); ++i) {
         screen_title(canvas, content.x0 + kHelpIndent, step_y, std::to_string(i + 1) + ".",
-                     kStepSize, kGold, kLeftTop);
+                     kStepSize, kThemeGold, kLeftTop);
         const float height =
             paragraph(canvas, {content.x0 + kStepTextIndent, step_y, content.x1, content.y1},
-                      kFolderSteps[i], kStepSize, kText);
+                      kFolderSteps[i], kStepSize, kThemeText);
         below_steps = step_y + height;
         step_y += height + kStepGap;
     }
@@ -312,7 +309,7 @@ std::optional<MenuAction> mods_tab(MenuCanvas& canvas, const Rect& content, Menu
                   "No mods installed. A mod is a folder in " + list.folder +
                       " that holds replacement files laid out like the game data (models/, "
                       "sound/, missions/, ...).",
-                  kEmptySize, kLabel);
+                  kEmptySize, kThemeTextSecondary);
     }
 
     const float left = content.x0 + kDetailsLeft;
@@ -368,7 +365,8 @@ std::optional<MenuAction> mods_tab(MenuCanvas& canvas, const Rect& content, Menu
     std::optional<MenuAction> result;
     const Rect notice{left, content.y1 - 236.0f, content.x1, content.y1 - 184.0f};
     if (mods_need_restart(list)) {
-        paragraph(canvas, notice, "Changes apply when the game restarts.", kDetailSize, kWarning);
+        paragraph(canvas, notice, "Changes apply when the game restarts.", kDetailSize,
+                  kThemeWarning);
         if (menu_button(canvas, "modrestart",
                         translate(kRestart, {canvas.canvas.x0, canvas.canvas.y0}), "Restart now",
                         {}, kRestartLabelSize)
@@ -377,7 +375,7 @@ std::optional<MenuAction> mods_tab(MenuCanvas& canvas, const Rect& content, Menu
         }
     } else {
         paragraph(canvas, notice, "Lower in the list wins when two mods change the same file.",
-                  kDetailSize, kLabel);
+                  kDetailSize, kThemeTextSecondary);
     }
     return result;
 }
@@ -402,9 +400,10 @@ std::vector<ListRow> mod_table_rows(const std::vector<ModEntry>& entries,
     rows.reserve(entries.size());
     for (const ModEntry& entry : entries) {
         rows.push_back(
-            {{{mod_text(entry), offsets[0], entry.enabled ? kText : kLabel},
-              {entry.author, offsets[1], kLabel},
-              {kind_text(entry), offsets[2], entry.affects_gameplay ? kWarning : kLabel}}});
+            {{{mod_text(entry), offsets[0], entry.enabled ? kThemeText : kThemeTextSecondary},
+              {entry.author, offsets[1], kThemeTextSecondary},
+              {kind_text(entry), offsets[2],
+               entry.affects_gameplay ? kThemeWarning : kThemeTextSecondary}}});
     }
     return rows;
 }

@@ -9,12 +9,12 @@
 #include "menu/buttons.h"
 #include "menu/screens/form_controls.h"
 #include "menu/screens/options_grid.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 namespace {
 
 constexpr float kLabelSize = 26.0f;
-constexpr Rgba kLabel = opaque(0xE3D6B0);
 
 // Smaller modes than this are not offered: the menu's canvas would not fit.
 constexpr std::uint32_t kMinWidth = 640;
@@ -40,7 +40,6 @@ constexpr std::array<std::uint8_t, 3> kWindowSegmentModes{1, 2, 0};
 // The vsync hint stands right of the frame limit's row.
 constexpr float kHintLeft = 836.0f;
 constexpr float kHintSize = 22.0f;
-constexpr Rgba kHint = opaque(0xB4AA8A);
 constexpr int kFrameLimitRow = 5;
 
 // The Graphics rows scroll by whole rows of the grid.
@@ -54,7 +53,6 @@ constexpr float kTrackLeft = 6.0f;
 constexpr float kTrackRight = 10.0f;
 constexpr float kBarRounding = 2.0f;
 constexpr Rgba kTrack{0, 0, 0, 90};
-constexpr Rgba kThumb = opaque(0x4C5247);
 
 // Below this strength the dynamic lights count as off.
 constexpr float kLightsOffBelow = 0.005f;
@@ -73,7 +71,7 @@ constexpr std::array<std::string_view, kGraphicsRows> kGraphicsLabels{
     "Surface detail", "Ambient occlusion", "AO strength",  "Dynamic lights", "Show FPS"};
 
 void row_label(MenuCanvas& canvas, const Rect& content, int slot, std::string_view label) {
-    field_label(canvas, content.x0, settings_row_y(content, slot), label, kLabelSize, kLabel,
+    field_label(canvas, content.x0, settings_row_y(content, slot), label, kLabelSize, kThemeText,
                 kLeftCentre);
 }
 
@@ -284,7 +282,7 @@ void display_tab(MenuCanvas& canvas, const Rect& content, OptionsRecord& o,
     if (o.max_fps < 0 && o.vsync) {
         const float x = content.x0 + kHintLeft;
         text_at(canvas, x, settings_row_y(content, kFrameLimitRow), "Turn VSync off to uncap",
-                kHintSize, kHint, content.x1 - x);
+                kHintSize, kThemeTextSecondary, content.x1 - x);
     }
 }
 
@@ -319,7 +317,7 @@ void graphics_tab(MenuCanvas& canvas, const Rect& content, OptionsRecord& o) {
             height * static_cast<float>(visible) / static_cast<float>(kGraphicsRows);
         const float top = content.y0 + static_cast<float>(first) * (height - thumb) /
                                            static_cast<float>(last_first);
-        canvas.painter.rect_filled({x0, top, x1, top + thumb}, kThumb, kBarRounding);
+        canvas.painter.rect_filled({x0, top, x1, top + thumb}, kThemeSeparator, kBarRounding);
     }
 
     const std::uint64_t end = std::min(first + visible, kGraphicsRows);

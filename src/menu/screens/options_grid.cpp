@@ -6,6 +6,7 @@
 
 #include "menu/buttons.h"
 #include "menu/panels.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 namespace {
@@ -21,7 +22,6 @@ constexpr float kKnobCut = 3.0f;
 // The number, 16 px right of the rectangle.
 constexpr float kNumberGap = 16.0f;
 constexpr float kNumberSize = 24.0f;
-constexpr Rgba kNumber = opaque(0xB4AA8A);
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void percent_slider(MenuCanvas& canvas, std::string_view id, const Rect& rect, f
         lit ? ButtonKind::Primary : ButtonKind::Normal, false, false, false, kKnobCut);
     const long percent = std::lround(low + (high - low) * f);
     paint_text(canvas, rect.x1 + kNumberGap, cy, std::to_string(percent) + "%", FontFamily::game,
-               kNumberSize, kNumber, kLeftCentre);
+               kNumberSize, kThemeTextSecondary, kLeftCentre);
 }
 
 }  // namespace kr::menu

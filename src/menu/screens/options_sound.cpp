@@ -8,15 +8,13 @@
 #include "menu/lists.h"
 #include "menu/screens/form_controls.h"
 #include "menu/screens/options_grid.h"
+#include "menu/theme.h"
 #include "platform/text_replace.h"
 
 namespace kr::menu {
 namespace {
 
 constexpr float kLabelSize = 26.0f;
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kSeparator = opaque(0x4C5247);
 
 // Every slider of these tabs shows its fraction as 0 to 100 %.
 constexpr float kPercentLow = 0.0f;
@@ -47,7 +45,7 @@ constexpr std::array<const char*, 4> kControlLabels{"Mouse sensitivity", "Invert
                                                     "Invert steering when reversing", "Aiming"};
 
 void row_label(MenuCanvas& canvas, const Rect& content, int row, std::string_view text) {
-    field_label(canvas, content.x0, settings_row_y(content, row), text, kLabelSize, kText,
+    field_label(canvas, content.x0, settings_row_y(content, row), text, kLabelSize, kThemeText,
                 kLeftCentre);
 }
 
@@ -78,7 +76,7 @@ void controls_tab(MenuCanvas& canvas, const Rect& content, OptionsRecord& option
     }
 
     const float line_y = content.y0 + kSeparatorTop;
-    canvas.painter.line({content.x0, line_y}, {content.x1, line_y}, 1.0f, kSeparator);
+    canvas.painter.line({content.x0, line_y}, {content.x1, line_y}, 1.0f, kThemeSeparator);
 
     const Rect area{content.x0, content.y0 + kBindingsTop, content.x1, content.y1};
     const std::uint32_t per_column = bindings_per_column(bindings.size());
@@ -101,9 +99,10 @@ void binding_list(MenuCanvas& canvas, const Rect& area, const std::vector<Bindin
         const auto line = static_cast<float>(i % r);
         const float x = area.x0 + column * column_width;
         const float cy = area.y0 + line * row_height + row_height / 2.0f - scroll;
-        text_at(canvas, x, cy, bindings[i].label, kBindingTextSize, kLabel, kBindingLabelWidth);
+        text_at(canvas, x, cy, bindings[i].label, kBindingTextSize, kThemeTextSecondary,
+                kBindingLabelWidth);
         text_at(canvas, x + kKeysOffset, cy, join_texts(bindings[i].keys, ", "), kBindingTextSize,
-                kText, column_width - kKeysRoom);
+                kThemeText, column_width - kKeysRoom);
     }
     canvas.painter.pop_clip();
 }

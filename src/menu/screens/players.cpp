@@ -10,6 +10,7 @@
 #include "menu/lists.h"
 #include "menu/panels.h"
 #include "menu/screens/form_controls.h"
+#include "menu/theme.h"
 #include "ron/reader.h"
 
 namespace kr::menu {
@@ -25,13 +26,9 @@ constexpr float kPanelInset = 2.0f;
 constexpr float kPanelCut = 4.0f;
 constexpr float kRowHeight = 52.0f;
 constexpr float kRowTextSize = 26.0f;
-constexpr Rgba kCell = opaque(0xE3D6B0);
-constexpr Rgba kCurrentName = opaque(0xC9B648);
 constexpr float kEmptyTextSize = 26.0f;
-constexpr Rgba kEmptyText = opaque(0xB4AA8A);
 constexpr Point kNotice{40.0f, 620.0f};
 constexpr float kNoticeSize = 22.0f;
-constexpr Rgba kError = opaque(0xF5806E);
 
 // Name, combat ratio, combat experience, solo high score.
 constexpr std::array<float, 4> kColumnX{24.0f, 520.0f, 760.0f, 980.0f};
@@ -58,7 +55,6 @@ constexpr float kDialogWidth = 660.0f;
 constexpr float kNewHeight = 330.0f;
 constexpr float kDeleteHeight = 300.0f;
 constexpr float kNameLabelSize = 22.0f;
-constexpr Rgba kNameLabel = opaque(0xB4AA8A);
 // The entry box's top and bottom and the error line's top, below the
 // content's top.
 constexpr float kBoxTop = 30.0f;
@@ -66,7 +62,6 @@ constexpr float kBoxBottom = 84.0f;
 constexpr float kErrorTop = 96.0f;
 constexpr float kErrorSize = 20.0f;
 constexpr float kQuestionSize = 26.0f;
-constexpr Rgba kQuestion = opaque(0xE3D6B0);
 constexpr float kDialogTextSize = 25.0f;
 
 Rect bottom_button(const MenuCanvas& canvas, float x, float width) {
@@ -86,10 +81,10 @@ ListRow profile_row(const PlayerProfile& profile, const std::optional<std::strin
     const bool is_current = current && profile.name == *current;
     ListRow row;
     row.cells = {
-        {profile.name, kColumnX[0], is_current ? kCurrentName : kCell},
-        {profile.ratio, kColumnX[1], kCell},
-        {profile.missions, kColumnX[2], kCell},
-        {profile.hiscore, kColumnX[3], kCell},
+        {profile.name, kColumnX[0], is_current ? kThemeGold : kThemeText},
+        {profile.ratio, kColumnX[1], kThemeText},
+        {profile.missions, kColumnX[2], kThemeText},
+        {profile.hiscore, kColumnX[3], kThemeText},
     };
     return row;
 }
@@ -175,14 +170,14 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
     }
     if (n == 0) {
         const Point c = centre_of(area);
-        field_label(canvas, c.x, c.y, "No players yet - create one", kEmptyTextSize, kEmptyText,
-                    kCentre);
+        field_label(canvas, c.x, c.y, "No players yet - create one", kEmptyTextSize,
+                    kThemeTextSecondary, kCentre);
     }
     // While the new-player dialog is open the notice is its error line, shown
     // there and not a second time under the list.
     if (state.notice && !state.new_player_name) {
         field_label(canvas, origin.x + kNotice.x, origin.y + kNotice.y, *state.notice, kNoticeSize,
-                    kError, kLeftCentre);
+                    kThemeError, kLeftCentre);
     }
 
     if (menu_button(canvas, "new", bottom_button(canvas, kNewX, kNewWidth), "New player",
@@ -240,10 +235,10 @@ std::optional<MenuAction> new_player_dialog(MenuCanvas& canvas, MenuState& state
 
     const DialogFrame frame = dialog_title(canvas, kDialogWidth, kNewHeight, "New player");
     const Rect& c = frame.content;
-    field_label(canvas, c.x0, c.y0, "Name", kNameLabelSize, kNameLabel, kLeftTop);
+    field_label(canvas, c.x0, c.y0, "Name", kNameLabelSize, kThemeTextSecondary, kLeftTop);
     text_entry_box(canvas, {c.x0, c.y0 + kBoxTop, c.x1, c.y0 + kBoxBottom}, name);
     if (error) {
-        field_label(canvas, c.x0, c.y0 + kErrorTop, *error, kErrorSize, kError, kLeftTop);
+        field_label(canvas, c.x0, c.y0 + kErrorTop, *error, kErrorSize, kThemeError, kLeftTop);
     }
     if (menu_button(canvas, "np-cancel", dialog_button(frame, 330.0f, 160.0f), "Cancel",
                     ButtonFlags{}, kDialogTextSize)
@@ -291,7 +286,7 @@ std::optional<MenuAction> delete_player_dialog(MenuCanvas& canvas, MenuState& st
 
     const DialogFrame frame = dialog_title(canvas, kDialogWidth, kDeleteHeight, "Delete player");
     paragraph(canvas, frame.content, "Delete \"" + name + "\" and all of their scores?",
-              kQuestionSize, kQuestion);
+              kQuestionSize, kThemeText);
     if (menu_button(canvas, "del-no", dialog_button(frame, 300.0f, 160.0f), "Keep", ButtonFlags{},
                     kDialogTextSize)
             .clicked) {

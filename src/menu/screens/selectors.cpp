@@ -9,6 +9,7 @@
 #include "menu/display_text.h"
 #include "menu/panels.h"
 #include "menu/screens/form_controls.h"
+#include "menu/theme.h"
 #include "platform/ascii.h"
 
 namespace kr::menu {
@@ -17,10 +18,6 @@ namespace {
 
 constexpr float kPanelCut = 4.0f;
 constexpr float kPanelInset = 2.0f;
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kAccent = opaque(0xC9B648);
-constexpr Rgba kBright = opaque(0xF3EACD);
-constexpr Rgba kDim = opaque(0xB4AA8A);
 
 // Map lists.
 constexpr float kFirstColumn = 16.0f;
@@ -121,7 +118,7 @@ Rgba world_colour(std::string_view world) {
     if (world == "Moon") {
         return opaque(0xB8C4D6);
     }
-    return kDim;
+    return kThemeTextSecondary;
 }
 
 std::vector<std::string> map_name_texts(std::span<const MissionRow> rows) {
@@ -149,7 +146,8 @@ std::vector<ListRow> map_choice_rows(std::span<const MissionRow> rows, float nam
     std::vector<ListRow> out;
     out.reserve(rows.size());
     for (const MissionRow& row : rows) {
-        out.push_back({{{row.name, name_x, kText}, {row.world, world_x, world_colour(row.world)}}});
+        out.push_back(
+            {{{row.name, name_x, kThemeText}, {row.world, world_x, world_colour(row.world)}}});
     }
     return out;
 }
@@ -162,10 +160,10 @@ std::vector<ListRow> rotation_choice_rows(std::span<const MissionRow> rows,
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string position = i < positions.size() ? positions[i] : std::string();
         const bool in_rotation = !position.empty();
-        out.push_back(
-            {{{position, position_x, kAccent},
-              {rows[i].name, name_x, in_rotation ? kText : kDim},
-              {rows[i].world, world_x, in_rotation ? world_colour(rows[i].world) : kDim}}});
+        out.push_back({{{position, position_x, kThemeGold},
+                        {rows[i].name, name_x, in_rotation ? kThemeText : kThemeTextSecondary},
+                        {rows[i].world, world_x,
+                         in_rotation ? world_colour(rows[i].world) : kThemeTextSecondary}}});
     }
     return out;
 }
@@ -273,7 +271,7 @@ std::string free_bot_name(const std::vector<BotSetup>& bots, std::span<const std
 void remove_cross(MenuCanvas& canvas, const Rect& face, bool hovered) {
     const Point c = centre_of(face);
     const float h = kCrossShare * std::min(face.width(), face.height());
-    const Rgba cross = hovered ? kBright : kDim;
+    const Rgba cross = hovered ? kThemeTextBright : kThemeTextSecondary;
     canvas.painter.line({c.x - h, c.y - h}, {c.x + h, c.y + h}, kCrossWidth, cross);
     canvas.painter.line({c.x - h, c.y + h}, {c.x + h, c.y - h}, kCrossWidth, cross);
 }
@@ -372,8 +370,8 @@ void bot_rows_list(MenuCanvas& canvas, const Rect& area, std::vector<BotSetup>& 
         if (i % 2 == 1) {
             canvas.painter.rect_filled(row, kOddRowStripe);
         }
-        text_at(canvas, area.x0 + kNameColumn, cy, strip_bot_tag(bot.name), kBotTextSize, kText,
-                layout.name_width - kCellShrink);
+        text_at(canvas, area.x0 + kNameColumn, cy, strip_bot_tag(bot.name), kBotTextSize,
+                kThemeText, layout.name_width - kCellShrink);
 
         for (std::size_t j = 0; j < cells; ++j) {
             const BotCellColumn& column = layout.columns[j];
@@ -381,11 +379,11 @@ void bot_rows_list(MenuCanvas& canvas, const Rect& area, std::vector<BotSetup>& 
             const Rect cell{x0, row.y0 + kCellInset, x0 + column.width, row.y1 - kCellInset};
             const Response response = interact_indexed(canvas, cell, "bot", i, j, true);
             if (response.hovered) {
-                canvas.painter.polyline(chamfer_octagon(cell, kOutlineCut), true, 1.0f, kAccent);
+                canvas.painter.polyline(chamfer_octagon(cell, kOutlineCut), true, 1.0f, kThemeGold);
             }
             paint_text(canvas, area.x0 + column.offset, cy, bot_cell_text(bot, j, bot_tanks),
-                       FontFamily::game, kBotTextSize, response.hovered ? kBright : kAccent,
-                       kLeftCentre);
+                       FontFamily::game, kBotTextSize,
+                       response.hovered ? kThemeTextBright : kThemeGold, kLeftCentre);
             if (response.clicked) {
                 step_bot_cell(bot, j, bot_tanks);
             }

@@ -10,6 +10,7 @@
 #include "menu/display_text.h"
 #include "menu/panels.h"
 #include "menu/screens/setup.h"
+#include "menu/theme.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
 
@@ -17,10 +18,6 @@ namespace kr::menu {
 
 namespace {
 
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kSecondary = opaque(0xB4AA8A);
-constexpr Rgba kError = opaque(0xF5806E);
-constexpr Rgba kGold = opaque(0xC9B648);
 constexpr Rgba kAccentTop = opaque(0xCEBD5A);
 constexpr Rgba kAccentBottom = opaque(0x8D7F32);
 
@@ -176,16 +173,16 @@ float default_folder_rows(MenuCanvas& canvas, const Rect& area, float y, float d
             return y;
         }
         const float x = area.x0 + dx;
-        field_label(canvas, x, y, row.label, kFolderSize, kSecondary, kLeftTop);
+        field_label(canvas, x, y, row.label, kFolderSize, kThemeTextSecondary, kLeftTop);
         const float beside = area.x1 - area.x0 - dx - kFolderLabelWidth;
         if (area.y1 >= y + kFolderTwoLineRoom &&
             measure_text(canvas, row.folder, kFolderSize) > beside) {
             y += kFolderSecondLine;
-            text_at(canvas, x, y + kFolderMiddle, row.folder, kFolderSize, kSecondary,
+            text_at(canvas, x, y + kFolderMiddle, row.folder, kFolderSize, kThemeTextSecondary,
                     area.x1 - area.x0 - dx);
         } else {
             text_at(canvas, x + kFolderLabelWidth, y + kFolderMiddle, row.folder, kFolderSize,
-                    kSecondary, beside);
+                    kThemeTextSecondary, beside);
         }
         y += kFolderStep;
     }
@@ -201,14 +198,14 @@ void folder_help_card(MenuCanvas& canvas, const Rect& card) {
                                     {card.x0 + kBarRight, bottom},
                                     {card.x0 + kBarLeft, bottom}}};
     gradient_polygon(canvas, bar, top, bottom, kAccentTop, kAccentBottom, false);
-    screen_title(canvas, c.x0 + kCardIndent, c.y0, "Which folder?", kCardTitleSize, kGold,
+    screen_title(canvas, c.x0 + kCardIndent, c.y0, "Which folder?", kCardTitleSize, kThemeGold,
                  kLeftTop);
     float y = c.y0 + kStepsTop;
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
-        screen_title(canvas, c.x0 + kCardIndent, y, std::to_string(i + 1) + ".", kStepSize, kGold,
-                     kLeftTop);
-        const float h =
-            paragraph(canvas, {c.x0 + kStepIndent, y, c.x1, c.y1}, kSteps[i], kStepSize, kText);
+        screen_title(canvas, c.x0 + kCardIndent, y, std::to_string(i + 1) + ".", kStepSize,
+                     kThemeGold, kLeftTop);
+        const float h = paragraph(canvas, {c.x0 + kStepIndent, y, c.x1, c.y1}, kSteps[i], kStepSize,
+                                  kThemeText);
         y += h + (i + 1 < kSteps.size() ? kStepGap : kFoldersGap);
     }
     default_folder_rows(canvas, {c.x0 + kCardIndent, c.y0, c.x1, c.y1}, y, kFoldersIndent);
@@ -226,17 +223,18 @@ std::optional<SetupAction> locate_page(MenuCanvas& canvas, std::string_view bann
     const float y1 = canvas.canvas.y1;
 
     screen_title(canvas, x0 + kMargin, y0 + kTitleTop, "Locate your Varnath installation",
-                 kTitleSize, kText, kLeftTop);
+                 kTitleSize, kThemeText, kLeftTop);
     const float h1 =
         paragraph(canvas, {x0 + kMargin, y0 + kIntroTop, x0 + kRight, y0 + kIntroBottom}, kIntro,
-                  kIntroSize, kText);
+                  kIntroSize, kThemeText);
     const float o = y0 + kIntroTop + h1 + kPrivacyGap;
     const float h2 = paragraph(canvas, {x0 + kMargin, o, x0 + kRight, o + kPrivacyHeight},
-                               privacy_text(data_location), kTextSize, kSecondary);
+                               privacy_text(data_location), kTextSize, kThemeTextSecondary);
     const float c = o + h2 + kFieldGap;
     folder_help_card(canvas, {x0 + kCardLeft, c, x0 + kRight, y1 - kCardBottomRoom});
 
-    field_label(canvas, x0 + kMargin, c, "Varnath folder", kTextSize, kSecondary, kLeftTop);
+    field_label(canvas, x0 + kMargin, c, "Varnath folder", kTextSize, kThemeTextSecondary,
+                kLeftTop);
     text_entry_box(canvas, {x0 + kMargin, c + kBoxTop, x0 + kBoxRight, c + kBoxBottom},
                    elide_path(canvas, path, kPathWidth));
 
@@ -251,11 +249,11 @@ std::optional<SetupAction> locate_page(MenuCanvas& canvas, std::string_view bann
 
     const Rect message{x0 + kMargin, c + kMessageTop, x0 + kBrowseRight, c + kMessageBottom};
     if (error) {
-        paragraph(canvas, message, *error, kTextSize, kError);
+        paragraph(canvas, message, *error, kTextSize, kThemeError);
     } else if (note) {
-        paragraph(canvas, message, *note, kTextSize, kSecondary);
+        paragraph(canvas, message, *note, kTextSize, kThemeTextSecondary);
     } else if (!folder_dialog_available) {
-        paragraph(canvas, message, kNoPicker, kTextSize, kSecondary);
+        paragraph(canvas, message, kNoPicker, kTextSize, kThemeTextSecondary);
     }
 
     const Response left =

@@ -9,15 +9,11 @@
 #include "menu/lists.h"
 #include "menu/panels.h"
 #include "menu/screens/setup.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
 namespace {
-
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kSecondary = opaque(0xB4AA8A);
-constexpr Rgba kError = opaque(0xF5806E);
 
 // Both pages, as offsets from the canvas's top-left.
 constexpr float kMargin = 40.0f;
@@ -74,30 +70,30 @@ std::optional<SetupAction> progress_page(MenuCanvas& canvas, std::string_view pa
                                          std::uint64_t total, std::string_view current_file) {
     setup_backdrop(canvas, "Importing the game data");
     const Rect& p = canvas.canvas;
-    screen_title(canvas, p.x0 + kMargin, p.y0 + kTitleTop, "Importing Varnath", kTitleSize, kText,
-                 kLeftTop);
+    screen_title(canvas, p.x0 + kMargin, p.y0 + kTitleTop, "Importing Varnath", kTitleSize,
+                 kThemeText, kLeftTop);
     if (!path.empty()) {
         text_at(canvas, p.x0 + kMargin, p.y0 + kSourceMiddle, "From " + std::string(path),
-                kSourceSize, kSecondary, kRight - kMargin);
+                kSourceSize, kThemeTextSecondary, kRight - kMargin);
     }
     field_label(canvas, p.x0 + kMargin, p.y0 + kStageTop, cancelling ? "Cancelling..." : stage,
-                kStageSize, kGold, kLeftTop);
+                kStageSize, kThemeGold, kLeftTop);
     const float fraction =
         total == 0 ? 0.0f : std::min(static_cast<float>(done) / static_cast<float>(total), 1.0f);
     const auto percent = static_cast<unsigned>(std::floor(100.0f * fraction));
     field_label(canvas, p.x0 + kRight, p.y0 + kStageTop, std::to_string(percent) + "%", kStageSize,
-                kText, kRightTop);
+                kThemeText, kRightTop);
     progress_bar(canvas, {p.x0 + kMargin, p.y0 + kBarTop, p.x0 + kRight, p.y0 + kBarBottom},
                  kBarCut, fraction);
     field_label(canvas, p.x0 + kMargin, p.y0 + kCountsTop,
-                std::to_string(done) + " of " + std::to_string(total) + " files", kSmallSize, kText,
-                kLeftTop);
-    text_at(canvas, p.x0 + kFileLeft, p.y0 + kFileMiddle, current_file, kSmallSize, kSecondary,
-            kFileWidth);
+                std::to_string(done) + " of " + std::to_string(total) + " files", kSmallSize,
+                kThemeText, kLeftTop);
+    text_at(canvas, p.x0 + kFileLeft, p.y0 + kFileMiddle, current_file, kSmallSize,
+            kThemeTextSecondary, kFileWidth);
     const std::string notice =
         note.value_or("") + " This takes a minute or two. Cancel leaves the game data as it was.";
     paragraph(canvas, {p.x0 + kMargin, p.y0 + kNoticeTop, p.x0 + kRight, p.y0 + kNoticeBottom},
-              trim_start(notice), kSmallSize, kSecondary);
+              trim_start(notice), kSmallSize, kThemeTextSecondary);
 
     const Response cancel =
         menu_button(canvas, "setup-cancel", setup_right_button(p),
@@ -123,7 +119,7 @@ void report_rows(MenuCanvas& canvas, const Rect& area, float offset,
         const std::string& row = rows[i];
         const bool item = !row.empty() && row.front() == ' ';
         const float indent = item ? kItemIndent : 0.0f;
-        const Rgba colour = item || !has_lines ? kText : kGold;
+        const Rgba colour = item || !has_lines ? kThemeText : kThemeGold;
         text_at(canvas, area.x0 + indent, y + kRowHeight / 2.0f, trim_start(row), kRowSize, colour,
                 area.x1 - area.x0 - kRowRightRoom - indent);
     }
@@ -137,14 +133,14 @@ std::optional<SetupAction> report_page(MenuCanvas& canvas, bool succeeded, std::
     setup_backdrop(canvas, succeeded ? "Game data imported" : "Game data: not imported");
     const Rect& p = canvas.canvas;
     screen_title(canvas, p.x0 + kMargin, p.y0 + kTitleTop,
-                 succeeded ? "Import complete" : "Import failed", kTitleSize, kText, kLeftTop);
+                 succeeded ? "Import complete" : "Import failed", kTitleSize, kThemeText, kLeftTop);
     const float h = paragraph(
         canvas, {p.x0 + kMargin, p.y0 + kSummaryTop, p.x0 + kRight, p.y0 + kSummaryBottom}, summary,
-        kSmallSize, succeeded ? kText : kError);
+        kSmallSize, succeeded ? kThemeText : kThemeError);
     float k = p.y0 + kSummaryTop + h + kSummaryGap;
     if (!log_path.empty()) {
         text_at(canvas, p.x0 + kMargin, k + kLogMiddle, "Full report: " + std::string(log_path),
-                kLogSize, kSecondary, kRight - kMargin);
+                kLogSize, kThemeTextSecondary, kRight - kMargin);
         k += kLogRoom;
     }
     const Rect panel{p.x0 + kMargin, k, p.x0 + kRight, p.y1 - kListBottomRoom};

@@ -9,6 +9,7 @@
 #include "menu/display_text.h"
 #include "menu/panels.h"
 #include "menu/screens/solo_tally.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -62,12 +63,6 @@ constexpr ButtonSpan kStatusScores{770.0f, 230.0f};
 constexpr ButtonSpan kStatusLaunch{1020.0f, 220.0f};
 constexpr ButtonSpan kScoresOk{1040.0f, 200.0f};
 
-constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kText = opaque(0xE3D6B0);
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kDim = opaque(0x74705E);
-constexpr Rgba kWarm = opaque(0xE28E52);
-
 // The second to sixth use of a mission.
 constexpr std::array<std::string_view, 5> kRepeatSuffixes{" II", " III", " IV", " V", " VI"};
 
@@ -96,9 +91,9 @@ struct ShownLevel {
 // briefing below it (moved up without a picture).
 void level_card(MenuCanvas& canvas, MenuHost& host, const Point& origin, const ShownLevel& shown) {
     const Rect c = chamfered_panel(canvas, translate(kLevelPanel, origin), kCardInset);
-    screen_title(canvas, c.x0, c.y0, shown.title, kTitleSize, kText, kLeftTop);
+    screen_title(canvas, c.x0, c.y0, shown.title, kTitleSize, kThemeText, kLeftTop);
     if (shown.type_label) {
-        field_label(canvas, c.x1, c.y0, *shown.type_label, kTypeSize, kWarm, kRightTop);
+        field_label(canvas, c.x1, c.y0, *shown.type_label, kTypeSize, kThemeWarning, kRightTop);
     }
     float y = c.y0 + kPictureTop;
     const TextureHandle picture = host.ui_image(canvas.painter, image_key::Mission{shown.mission});
@@ -108,7 +103,7 @@ void level_card(MenuCanvas& canvas, MenuHost& host, const Point& origin, const S
     }
     // Campaign data can come from a mod.
     paragraph(canvas, {c.x0, y, c.x1, c.y1}, sanitize_display_text(shown.briefing), kBriefingSize,
-              kLabel);
+              kThemeTextSecondary);
 }
 
 // The first unlocked level of that number, else the list's first entry.
@@ -200,15 +195,16 @@ std::vector<ListRow> solo_level_rows(std::span<const SoloLevelEntry> levels,
     for (const SoloLevelEntry& level : levels) {
         std::string name = level_display_name(level.mission_title, level.occurrence);
         if (level.unlocked) {
-            const Rgba colour = selected == level.number ? kGold : kText;
-            rows.push_back({{{std::to_string(level.number), kNumberX, kLabel},
+            const Rgba colour = selected == level.number ? kThemeGold : kThemeText;
+            rows.push_back({{{std::to_string(level.number), kNumberX, kThemeTextSecondary},
                              {std::move(name), kNameX, colour},
-                             {level.type_label, kTypeX, kLabel}}});
+                             {level.type_label, kTypeX, kThemeTextSecondary}}});
         } else {
             // Without a title a locked level is named by its lock alone.
-            rows.push_back({{{std::to_string(level.number), kNumberX, kDim},
-                             {name.empty() ? std::string("Locked") : std::move(name), kNameX, kDim},
-                             {"Locked", kTypeX, kDim}}});
+            rows.push_back(
+                {{{std::to_string(level.number), kNumberX, kThemeTextDim},
+                  {name.empty() ? std::string("Locked") : std::move(name), kNameX, kThemeTextDim},
+                  {"Locked", kTypeX, kThemeTextDim}}});
         }
     }
     return rows;
@@ -297,15 +293,15 @@ std::vector<ListRow> high_score_rows(std::span<const HighScoreRow> rows,
     out.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const HighScoreRow& row = rows[i];
-        const Rgba colour = latest == i ? kGold : kText;
+        const Rgba colour = latest == i ? kThemeGold : kThemeText;
         std::string reached = std::to_string(row.level);
         if (row.start) {
             reached += "  (from " + std::to_string(*row.start) + ")";
         }
-        out.push_back({{{std::to_string(i + 1), kRankX, kLabel},
+        out.push_back({{{std::to_string(i + 1), kRankX, kThemeTextSecondary},
                         {row.name, kPlayerX, colour},
                         {std::to_string(row.score), kScoreX, colour},
-                        {std::move(reached), kReachedX, kLabel}}});
+                        {std::move(reached), kReachedX, kThemeTextSecondary}}});
     }
     return out;
 }

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "menu/hud.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
 namespace {
 
-constexpr Rgba kLabel = opaque(0xB4AA8A);
-constexpr Rgba kScore = opaque(0xC9B648);
-constexpr Rgba kValue = opaque(0xE3D6B0);
 constexpr Rgba kLife = opaque(0xE07AC0);
-constexpr Rgba kBonusLabel = opaque(0xE28E52);
 constexpr Rgba kUntinted = opaque(0xFFFFFF);
 
 constexpr std::size_t kCountedLines = 4;
@@ -185,7 +182,7 @@ void life_icons(MenuCanvas& canvas, MenuHost& host, const Rect& t, std::int32_t 
         }
     }
     field_label(canvas, x0 + kLifePitch * static_cast<float>(shown) + 4.0f, t.y0 + 48.0f, text,
-                30.0f, kValue, kLeftCentre);
+                30.0f, kThemeText, kLeftCentre);
 }
 
 void line_icon(MenuCanvas& canvas, MenuHost& host, std::size_t line, float x, float y) {
@@ -194,7 +191,7 @@ void line_icon(MenuCanvas& canvas, MenuHost& host, std::size_t line, float x, fl
     const TextureHandle icon =
         host.ui_image(canvas.painter, image_key::TallyIcon{static_cast<TallyKind>(line)});
     if (!icon) {
-        canvas.painter.circle_filled(centre, 12.0f, kLabel);
+        canvas.painter.circle_filled(centre, 12.0f, kThemeTextSecondary);
         return;
     }
     const float w = static_cast<float>(std::max<std::uint32_t>(icon->width, 1));
@@ -209,8 +206,8 @@ void line_icon(MenuCanvas& canvas, MenuHost& host, std::size_t line, float x, fl
 
 // The "=" and the value at the right end of a row centred on y.
 void row_total(MenuCanvas& canvas, const Rect& t, float y, std::int64_t value) {
-    field_label(canvas, t.x1 - 84.0f, y, "=", 24.0f, kLabel, kRightCentre);
-    field_label(canvas, t.x1, y, std::to_string(value), 26.0f, kValue, kRightCentre);
+    field_label(canvas, t.x1 - 84.0f, y, "=", 24.0f, kThemeTextSecondary, kRightCentre);
+    field_label(canvas, t.x1, y, std::to_string(value), 26.0f, kThemeText, kRightCentre);
 }
 
 }  // namespace
@@ -225,10 +222,10 @@ void level_tally_panel(MenuCanvas& canvas, MenuHost& host, const Rect& content,
         const std::size_t reached = advance(canvas, animation, level, *tally, elapsed_ms);
         shown = replay(*tally, reached, elapsed_ms);
     }
-    field_label(canvas, t.x0, t.y0, "Score", 22.0f, kLabel, kLeftTop);
+    field_label(canvas, t.x0, t.y0, "Score", 22.0f, kThemeTextSecondary, kLeftTop);
     field_label(canvas, t.x0, t.y0 + 28.0f, std::to_string(shown ? shown->score : score), 40.0f,
-                kScore, kLeftTop);
-    field_label(canvas, t.x1, t.y0, "Lives", 22.0f, kLabel, kRightTop);
+                kThemeGold, kLeftTop);
+    field_label(canvas, t.x1, t.y0, "Lives", 22.0f, kThemeTextSecondary, kRightTop);
     life_icons(canvas, host, t, shown ? shown->lives : lives);
     if (!shown) {
         return;
@@ -238,7 +235,8 @@ void level_tally_panel(MenuCanvas& canvas, MenuHost& host, const Rect& content,
     }
     if (shown->bonus_age) {
         field_label(canvas, t.x0, t.y0 + 104.0f, "Bonus points", 22.0f,
-                    fade(kLabel, static_cast<float>(*shown->bonus_age / kFadeInMs)), kLeftTop);
+                    fade(kThemeTextSecondary, static_cast<float>(*shown->bonus_age / kFadeInMs)),
+                    kLeftTop);
     }
     float y = t.y0 + 140.0f;
     for (std::size_t k = 0; k < kCountedLines; ++k) {
@@ -248,12 +246,12 @@ void level_tally_panel(MenuCanvas& canvas, MenuHost& host, const Rect& content,
         const float mid = y + 22.0f;
         line_icon(canvas, host, k, t.x0, y);
         field_label(canvas, t.x0 + 52.0f, mid, std::to_string(tally->unit_points[k]) + " points",
-                    22.0f, kLabel, kLeftCentre);
+                    22.0f, kThemeTextSecondary, kLeftCentre);
         std::string count = "x " + std::to_string(shown->count[k]);
         if (k == static_cast<std::size_t>(TallyKind::Brain)) {
             count += "/" + std::to_string(tally->brains_total);
         }
-        field_label(canvas, t.x0 + 176.0f, mid, count, 24.0f, kValue, kLeftCentre);
+        field_label(canvas, t.x0 + 176.0f, mid, count, 24.0f, kThemeText, kLeftCentre);
         row_total(canvas, t, mid, saturating_product(shown->count[k], tally->unit_points[k]));
         y += kRowHeight;
     }
@@ -267,7 +265,7 @@ void level_tally_panel(MenuCanvas& canvas, MenuHost& host, const Rect& content,
             continue;
         }
         const float mid = y + 22.0f;
-        field_label(canvas, t.x0 + 52.0f, mid, bonuses[b].first, 22.0f, kBonusLabel, kLeftCentre);
+        field_label(canvas, t.x0 + 52.0f, mid, bonuses[b].first, 22.0f, kThemeWarning, kLeftCentre);
         row_total(canvas, t, mid, bonuses[b].second);
         y += kRowHeight;
     }

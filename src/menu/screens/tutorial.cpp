@@ -10,6 +10,7 @@
 #include "menu/hud.h"
 #include "menu/panels.h"
 #include "menu/screens/form_controls.h"
+#include "menu/theme.h"
 
 namespace kr::menu {
 
@@ -19,7 +20,6 @@ namespace {
 constexpr float kPromptWidth = 700.0f;
 constexpr float kPromptHeight = 330.0f;
 constexpr float kPromptTextSize = 26.0f;
-constexpr Rgba kPromptText = opaque(0xE3D6B0);
 // Both buttons stand left of the content's right edge, on the dialog's
 // button row.
 constexpr float kSkipLeft = 380.0f;
@@ -49,7 +49,6 @@ constexpr float kPanelCut = 4.0f;
 constexpr Point kPictureUv{1.0f, 0.8458333f};
 constexpr Point kCaption{640.0f, 586.0f};
 constexpr float kCaptionSize = 30.0f;
-constexpr Rgba kCaptionColour = opaque(0xE3D6B0);
 // The backdrop unchanged; the slide over it faded to grey as a whole.
 constexpr Rgba kWhite = opaque(0xFFFFFF);
 constexpr float kArrowSide = 64.0f;
@@ -123,7 +122,7 @@ std::optional<MenuAction> tutorial_prompt_screen(MenuCanvas& canvas, MenuState& 
     paragraph(canvas, c,
               "Take a quick look at the tutorial and practice on the target range, or jump right "
               "into battle?",
-              kPromptTextSize, kPromptText);
+              kPromptTextSize, kThemeText);
 
     const Rect skip = dialog_button(frame, kSkipLeft, kSkipLeft - kSkipWidth);
     const Rect yes = dialog_button(frame, kYesLeft, kYesLeft - kYesWidth);
@@ -177,7 +176,7 @@ std::optional<MenuAction> tutorial_screen(MenuCanvas& canvas, MenuState& state, 
 
     const std::uint32_t captioned = std::clamp<std::uint32_t>(show.slide, 1, kSlideCount);
     field_label(canvas, origin.x + kCaption.x, origin.y + kCaption.y, kCaptions[captioned - 1],
-                kCaptionSize, fade(kCaptionColour, f), kCentre);
+                kCaptionSize, fade(kThemeText, f), kCentre);
 
     int step = 0;
     if (n >= 2 && stepper_arrow(canvas, "slide", 0, square_at(kLeftArrow, kArrowSide, origin), true)

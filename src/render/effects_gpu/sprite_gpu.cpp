@@ -59,10 +59,7 @@ Result<SpriteState> create_sprite_pipeline(const Device& device, const ShaderMod
         target.blend =
             BlendState{{BlendFactor::src_alpha, k.colour_dst, BlendOperation::add}, alpha};
         d.fragment = FragmentState{module, k.entry, {target}};
-        auto pipeline = device.create_render_pipeline(d);
-        if (!pipeline.ok()) {
-            return err(pipeline.error());
-        }
+        KR_TRY(pipeline, device.create_render_pipeline(d));
         *k.out = *pipeline;
     }
 

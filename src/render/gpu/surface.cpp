@@ -175,10 +175,6 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
     s.config = config;
 }
 
-std::optional<SurfaceConfiguration> Surface::configuration() const {
-    return impl_->config;
-}
-
 Result<SurfaceTexture> Surface::get_current_texture() {
     SurfaceImpl& s = *impl_;
     if (!s.config.has_value() || !s.image.valid()) {

@@ -74,8 +74,6 @@ public:
     Result<SurfaceTexture> get_current_texture();
     // Shows the image last handed out.
     void present();
-    // The configuration last given to `configure`.
-    std::optional<SurfaceConfiguration> configuration() const;
 
     // The window's context, for the adapter that draws into this surface.
     std::shared_ptr<GlContext> context() const;

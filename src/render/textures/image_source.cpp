@@ -21,10 +21,7 @@ Result<assets::Picture> DecodingImageSource::read_picture(const std::filesystem:
     if (!has_decodable_extension(path)) {
         return err("the image format could not be determined from the file extension");
     }
-    Result<std::string> bytes = platform::read_whole_file(path);
-    if (!bytes) {
-        return err(std::move(bytes).error());
-    }
+    KR_TRY(bytes, platform::read_whole_file(path));
     const std::string& b = *bytes;
     return assets::decode_picture(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));

@@ -11,10 +11,7 @@ void RegistrySceneImages::load_textures_parallel(std::span<const std::filesystem
 }
 
 Result<SceneImage> RegistrySceneImages::decoded_image(const std::filesystem::path& file) {
-    Result<SharedPixels> layer = texture_registry_get(file, caches_);
-    if (!layer) {
-        return err(layer.error());
-    }
+    KR_TRY(layer, texture_registry_get(file, caches_));
     return SceneImage(**layer);
 }
 

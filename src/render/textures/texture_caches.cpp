@@ -117,10 +117,7 @@ SharedPixels filled_layer(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::u
 }
 
 Result<SharedPixels> load_layer(ImageSource& source, const std::filesystem::path& path) {
-    Result<assets::Picture> picture = source.read_picture(path);
-    if (!picture) {
-        return err(std::move(picture).error());
-    }
+    KR_TRY(picture, source.read_picture(path));
     if (picture->width == 0 || picture->height == 0) {
         return err("the image has no pixels");
     }

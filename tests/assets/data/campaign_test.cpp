@@ -27,10 +27,7 @@ std::string file_with(std::string_view levels) {
 
 // The one level of a file holding just it.
 ron::ReadResult<SpLevel> read_level(std::string_view level) {
-    auto file = parse_sp_levels(file_with(level));
-    if (!file.ok()) {
-        return kr::err(std::move(file).error());
-    }
+    KR_TRY(file, parse_sp_levels(file_with(level)));
     EXPECT_EQ(file->levels.size(), 1u);
     return file->levels.empty() ? SpLevel() : file->levels.front();
 }

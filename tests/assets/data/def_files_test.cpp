@@ -517,10 +517,7 @@ ron::ReadResult<std::vector<T>> collect(const std::string& text, F&& next) {
     ListElementState state;
     std::vector<T> out;
     for (;;) {
-        auto element = next(r, state);
-        if (!element.ok()) {
-            return kr::err(std::move(element).error());
-        }
+        KR_TRY(element, next(r, state));
         if (!*element) {
             break;
         }

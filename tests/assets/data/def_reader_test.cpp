@@ -31,10 +31,7 @@ DefsResult read_wrapped_defs(std::string_view list) {
     static constexpr std::array<std::string_view, 1> kNames = {"defs"};
     const std::string text = "(\n  defs: " + std::string(list) + ",\n)\n";
     return ron::read_document(text, def_reader_options(), [](ron::Reader& r) -> DefsResult {
-        auto own = r.open_struct("Mission");
-        if (!own.ok()) {
-            return kr::err(std::move(own).error());
-        }
+        KR_TRY(own, r.open_struct("Mission"));
         std::optional<std::vector<Def>> defs;
         auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
             if (name != "defs") {
@@ -45,9 +42,7 @@ DefsResult read_wrapped_defs(std::string_view list) {
         if (!st.ok()) {
             return kr::err(std::move(st).error());
         }
-        if (auto closed = r.close_struct(*own); !closed.ok()) {
-            return kr::err(std::move(closed).error());
-        }
+        KR_CHECK(r.close_struct(*own));
         if (!defs) {
             return r.fail(ron::missing_field_error("defs"));
         }
@@ -71,10 +66,7 @@ DefsResult read_both(std::string_view list) {
 }
 
 ron::ReadResult<Def> read_one(std::string_view element) {
-    auto list = read_both("[" + std::string(element) + "]");
-    if (!list.ok()) {
-        return kr::err(std::move(list).error());
-    }
+    KR_TRY(list, read_both("[" + std::string(element) + "]"));
     EXPECT_EQ(list->size(), 1u);
     if (list->size() != 1) {
         return kr::err(ron::message_error("not one definition"));

@@ -42,9 +42,9 @@ struct MemoryHost {
     std::optional<std::string> bind_error;
 
     MemoryHost() {
-        host.console.echo = false;
-        host.session.fixed_clock_ms = 0.0;
-        host.session.transport_factory =
+        host.console.log.echo = false;
+        host.session.block.fixed_clock_ms = 0.0;
+        host.session.block.transport_factory =
             [this](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
             if (bind_error) {
                 return err(*bind_error);
@@ -54,13 +54,13 @@ struct MemoryHost {
         };
     }
     void at(double ms) {
-        host.session.fixed_clock_ms = ms;
-        poll_server_browser(host);
+        host.session.block.fixed_clock_ms = ms;
+        poll_server_browser(host.client.browser, host.session.block);
     }
     std::size_t sent() const { return network->log.size(); }
     bool logged(std::uint8_t level, const std::string& text) const {
         return std::any_of(
-            host.console.lines.begin(), host.console.lines.end(),
+            host.console.log.lines.begin(), host.console.log.lines.end(),
             [&](const ConsoleLine& l) { return l.level == level && l.text == text; });
     }
 };
@@ -93,9 +93,9 @@ bool answer_query(net::Transport& server, const std::string& name, std::uint64_t
 
 TEST(BrowserLan, ResendsAt300And700MsAndEndsAt1500Ms) {
     MemoryHost m;
-    query_lan_servers(m.host, 0, true);
-    EXPECT_EQ(m.host.browser.status, "Querying LAN servers");
-    EXPECT_TRUE(browser_searching(m.host.browser));
+    query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 0, true);
+    EXPECT_EQ(m.host.client.browser.status, "Querying LAN servers");
+    EXPECT_TRUE(browser_searching(m.host.client.browser));
     // Ten ports from 28000 on the broadcast address, then on loopback: a
     // factory's socket has no guessed LAN broadcast.
     ASSERT_EQ(m.sent(), 20u);
@@ -118,14 +118,14 @@ TEST(BrowserLan, ResendsAt300And700MsAndEndsAt1500Ms) {
         SCOPED_TRACE(s.ms);
         m.at(s.ms);
         EXPECT_EQ(m.sent(), s.sent);
-        EXPECT_EQ(browser_searching(m.host.browser), s.searching);
+        EXPECT_EQ(browser_searching(m.host.client.browser), s.searching);
     }
-    EXPECT_EQ(m.host.browser.status, "Found 0 servers");
+    EXPECT_EQ(m.host.client.browser.status, "Found 0 servers");
 }
 
 TEST(BrowserLan, PortsStopAtTheTopOfTheRange) {
     MemoryHost m;
-    query_lan_servers(m.host, 65530, true);
+    query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 65530, true);
     ASSERT_EQ(m.sent(), 10u);
     EXPECT_EQ(m.network->log[4].to.port, 65534);
     EXPECT_EQ(m.network->log[5].to, SocketAddress::loopback_v4(65530));
@@ -145,14 +145,14 @@ TEST(BrowserLan, TheEndStatusCountsTheServersFound) {
             servers.push_back(std::make_unique<test::MemoryTransport>(
                 m.network, SocketAddress::loopback_v4(static_cast<std::uint16_t>(28000 + i))));
         }
-        query_lan_servers(m.host, 0, true);
+        query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 0, true);
         for (int i = 0; i < c.servers; ++i) {
             ASSERT_TRUE(answer_query(*servers[i], "Arena " + std::to_string(i), 10 + i));
         }
         m.at(20);
-        EXPECT_EQ(server_rows(m.host.browser).size(), static_cast<std::size_t>(c.servers));
+        EXPECT_EQ(server_rows(m.host.client.browser).size(), static_cast<std::size_t>(c.servers));
         m.at(1500);
-        EXPECT_EQ(m.host.browser.status, c.status);
+        EXPECT_EQ(m.host.client.browser.status, c.status);
     }
 }
 
@@ -160,8 +160,9 @@ TEST(BrowserMaster, RepeatsPageZeroUntilAnswerAndEndsAt3s) {
     MemoryHost m;
     const SocketAddress master_address = SocketAddress::v4(198, 51, 100, 1, 28100);
     test::MemoryTransport master(m.network, master_address);
-    query_master_servers(m.host, {master_address}, true);
-    EXPECT_EQ(m.host.browser.status, "Querying master server");
+    query_master_servers(m.host.client.browser, m.host.session.block, m.host.console.log,
+                         {master_address}, true);
+    EXPECT_EQ(m.host.client.browser.status, "Querying master server");
     struct Step {
         double ms;
         std::size_t requests;
@@ -183,97 +184,100 @@ TEST(BrowserMaster, RepeatsPageZeroUntilAnswerAndEndsAt3s) {
             ++requests;
         }
         EXPECT_EQ(requests, s.requests);
-        EXPECT_EQ(browser_searching(m.host.browser), s.searching);
+        EXPECT_EQ(browser_searching(m.host.client.browser), s.searching);
     }
-    EXPECT_EQ(m.host.browser.status, "Found 0 servers");
+    EXPECT_EQ(m.host.client.browser.status, "Found 0 servers");
 }
 
 TEST(BrowserHost, ASocketThatWillNotOpenEndsTheQueryAtTheNextPoll) {
     MemoryHost m;
     m.bind_error = "address in use";
-    query_lan_servers(m.host, 0, true);
+    query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 0, true);
     EXPECT_TRUE(m.logged(1, "server query: no socket: address in use"));
-    EXPECT_TRUE(browser_searching(m.host.browser));
-    EXPECT_EQ(m.host.browser.status, "Querying LAN servers");
+    EXPECT_TRUE(browser_searching(m.host.client.browser));
+    EXPECT_EQ(m.host.client.browser.status, "Querying LAN servers");
     m.at(1);
-    EXPECT_FALSE(browser_searching(m.host.browser));
-    EXPECT_EQ(m.host.browser.status, "No servers found");
-    EXPECT_TRUE(server_rows(m.host.browser).empty());
-    EXPECT_FALSE(find_server(m.host, "127.0.0.1:28000"));
+    EXPECT_FALSE(browser_searching(m.host.client.browser));
+    EXPECT_EQ(m.host.client.browser.status, "No servers found");
+    EXPECT_TRUE(server_rows(m.host.client.browser).empty());
+    EXPECT_FALSE(
+        find_server(m.host.client, m.host.session.block, m.host.console.log, "127.0.0.1:28000"));
 }
 
 TEST(BrowserHost, SwitchingTheSourceForgetsTheServersAndEndsTheSearch) {
     MemoryHost m;
     test::MemoryTransport server(m.network, SocketAddress::loopback_v4(28000));
-    ASSERT_EQ(m.host.browser.source, BrowserSource::Internet);
-    query_lan_servers(m.host, 0, true);
+    ASSERT_EQ(m.host.client.browser.source, BrowserSource::Internet);
+    query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 0, true);
     ASSERT_TRUE(answer_query(server, "Arena", 1));
     m.at(10);
-    ASSERT_EQ(server_rows(m.host.browser).size(), 1u);
+    ASSERT_EQ(server_rows(m.host.client.browser).size(), 1u);
 
     // The same source again changes nothing.
-    set_browser_source(m.host.browser, BrowserSource::Internet);
-    EXPECT_EQ(server_rows(m.host.browser).size(), 1u);
-    EXPECT_TRUE(browser_searching(m.host.browser));
+    set_browser_source(m.host.client.browser, BrowserSource::Internet);
+    EXPECT_EQ(server_rows(m.host.client.browser).size(), 1u);
+    EXPECT_TRUE(browser_searching(m.host.client.browser));
 
     // A query still on its way when the source switches: its answer comes
     // late, to a batch the browser has forgotten, and is not listed.
-    ASSERT_TRUE(find_server(m.host, "127.0.0.1:28000"));
-    set_browser_source(m.host.browser, BrowserSource::Lan);
-    EXPECT_TRUE(server_rows(m.host.browser).empty());
-    EXPECT_FALSE(browser_searching(m.host.browser));
-    EXPECT_TRUE(m.host.browser.browser->pending().empty());
+    ASSERT_TRUE(
+        find_server(m.host.client, m.host.session.block, m.host.console.log, "127.0.0.1:28000"));
+    set_browser_source(m.host.client.browser, BrowserSource::Lan);
+    EXPECT_TRUE(server_rows(m.host.client.browser).empty());
+    EXPECT_FALSE(browser_searching(m.host.client.browser));
+    EXPECT_TRUE(m.host.client.browser.browser->pending().empty());
     ASSERT_TRUE(answer_query(server, "Arena", 1));
     m.at(20);
-    EXPECT_TRUE(server_rows(m.host.browser).empty());
+    EXPECT_TRUE(server_rows(m.host.client.browser).empty());
 }
 
 TEST(BrowserHost, TheRowsVersionMovesWhenAServerIsFoundAnswersAgainOrIsForgotten) {
     MemoryHost m;
     test::MemoryTransport server(m.network, SocketAddress::loopback_v4(28000));
-    query_lan_servers(m.host, 0, true);
-    const std::uint64_t cleared = server_rows_version(m.host.browser);
+    query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 0, true);
+    const std::uint64_t cleared = server_rows_version(m.host.client.browser);
     m.at(5);
     // Nothing arrived: the menus may keep the rows they read.
-    EXPECT_EQ(server_rows_version(m.host.browser), cleared);
+    EXPECT_EQ(server_rows_version(m.host.client.browser), cleared);
 
     ASSERT_TRUE(answer_query(server, "Arena", 1));
     m.at(10);
-    const std::uint64_t found = server_rows_version(m.host.browser);
+    const std::uint64_t found = server_rows_version(m.host.client.browser);
     EXPECT_NE(found, cleared);
-    ASSERT_EQ(server_rows(m.host.browser).size(), 1u);
+    ASSERT_EQ(server_rows(m.host.client.browser).size(), 1u);
     m.at(20);
-    EXPECT_EQ(server_rows_version(m.host.browser), found);
+    EXPECT_EQ(server_rows_version(m.host.client.browser), found);
 
     // The same server answers again under a new name: one row, updated.
-    ASSERT_TRUE(find_server(m.host, "127.0.0.1:28000"));
+    ASSERT_TRUE(
+        find_server(m.host.client, m.host.session.block, m.host.console.log, "127.0.0.1:28000"));
     ASSERT_TRUE(answer_query(server, "Arena Two", 1));
     m.at(30);
-    const std::uint64_t updated = server_rows_version(m.host.browser);
+    const std::uint64_t updated = server_rows_version(m.host.client.browser);
     EXPECT_NE(updated, found);
-    ASSERT_EQ(server_rows(m.host.browser).size(), 1u);
-    EXPECT_EQ(server_rows(m.host.browser)[0].name, "Arena Two");
+    ASSERT_EQ(server_rows(m.host.client.browser).size(), 1u);
+    EXPECT_EQ(server_rows(m.host.client.browser)[0].name, "Arena Two");
 
-    set_browser_source(m.host.browser, BrowserSource::Lan);
-    const std::uint64_t switched = server_rows_version(m.host.browser);
+    set_browser_source(m.host.client.browser, BrowserSource::Lan);
+    const std::uint64_t switched = server_rows_version(m.host.client.browser);
     EXPECT_NE(switched, updated);
-    EXPECT_TRUE(server_rows(m.host.browser).empty());
+    EXPECT_TRUE(server_rows(m.host.client.browser).empty());
 
     // A new search empties the list again.
-    query_lan_servers(m.host, 0, true);
-    EXPECT_NE(server_rows_version(m.host.browser), switched);
+    query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 0, true);
+    EXPECT_NE(server_rows_version(m.host.client.browser), switched);
 }
 
 TEST(BrowserHost, RefreshAsksTheSourceOfTheSettings) {
     MemoryHost m;
     // The internet without a master: a console line and no query.
-    refresh_servers(m.host);
+    refresh_servers(m.host.client, m.host.session.block, m.host.console.log, m.host.user.vars);
     EXPECT_TRUE(m.logged(1, "server list: no master server (net.master_server)"));
-    EXPECT_EQ(m.host.browser.state, BrowserQueryState::NotStarted);
+    EXPECT_EQ(m.host.client.browser.state, BrowserQueryState::NotStarted);
     EXPECT_EQ(m.sent(), 0u);
     // Masters named whose names find no address are not "no master": the
     // line names them. Blank pieces name none.
-    m.host.name_lookup = [](const std::string&, std::uint16_t) {
+    m.host.client.name_lookup = [](const std::string&, std::uint16_t) {
         return std::vector<SocketAddress>{};
     };
     struct Case {
@@ -288,27 +292,28 @@ TEST(BrowserHost, RefreshAsksTheSourceOfTheSettings) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.list);
-        m.host.console.lines.clear();
-        shell::set_setting_string(m.host.vars, "net.master_server", c.list);
-        refresh_servers(m.host);
+        m.host.console.log.lines.clear();
+        shell::set_setting_string(m.host.user.vars, "net.master_server", c.list);
+        refresh_servers(m.host.client, m.host.session.block, m.host.console.log, m.host.user.vars);
         EXPECT_TRUE(m.logged(1, c.line));
-        EXPECT_EQ(m.host.browser.state, BrowserQueryState::NotStarted);
+        EXPECT_EQ(m.host.client.browser.state, BrowserQueryState::NotStarted);
         EXPECT_EQ(m.sent(), 0u);
     }
-    m.host.name_lookup = {};
+    m.host.client.name_lookup = {};
 
-    shell::set_setting_string(m.host.vars, "net.master_server", "198.51.100.1, 198.51.100.2:28200");
-    refresh_servers(m.host);
-    EXPECT_TRUE(browser_searching(m.host.browser));
-    EXPECT_EQ(m.host.browser.mode, BrowserQueryMode::Master);
+    shell::set_setting_string(m.host.user.vars, "net.master_server",
+                              "198.51.100.1, 198.51.100.2:28200");
+    refresh_servers(m.host.client, m.host.session.block, m.host.console.log, m.host.user.vars);
+    EXPECT_TRUE(browser_searching(m.host.client.browser));
+    EXPECT_EQ(m.host.client.browser.mode, BrowserQueryMode::Master);
     ASSERT_EQ(m.sent(), 2u);
     EXPECT_EQ(m.network->log[0].to, SocketAddress::v4(198, 51, 100, 1, 28100));
     EXPECT_EQ(m.network->log[1].to, SocketAddress::v4(198, 51, 100, 2, 28200));
 
-    set_browser_source(m.host.browser, BrowserSource::Lan);
-    shell::set_setting_string(m.host.vars, "server.port", "29000");
-    refresh_servers(m.host);
-    EXPECT_EQ(m.host.browser.status, "Querying LAN servers");
+    set_browser_source(m.host.client.browser, BrowserSource::Lan);
+    shell::set_setting_string(m.host.user.vars, "server.port", "29000");
+    refresh_servers(m.host.client, m.host.session.block, m.host.console.log, m.host.user.vars);
+    EXPECT_EQ(m.host.client.browser.status, "Querying LAN servers");
     ASSERT_EQ(m.sent(), 22u);
     EXPECT_EQ(m.network->log[2].to.port, 29000);
     EXPECT_EQ(m.network->log[21].to, SocketAddress::loopback_v4(29009));
@@ -318,22 +323,24 @@ TEST(BrowserHost, FindServerAsksOneAddressAndListsItsAnswer) {
     MemoryHost m;
     test::MemoryTransport server(m.network, SocketAddress::loopback_v4(28005));
     test::MemoryTransport default_port(m.network, SocketAddress::loopback_v4(28000));
-    m.host.name_lookup = [](const std::string&, std::uint16_t) {
+    m.host.client.name_lookup = [](const std::string&, std::uint16_t) {
         return std::vector<SocketAddress>{};
     };
-    EXPECT_FALSE(find_server(m.host, "no-such-host.invalid"));
+    EXPECT_FALSE(find_server(m.host.client, m.host.session.block, m.host.console.log,
+                             "no-such-host.invalid"));
     EXPECT_EQ(m.sent(), 0u);
 
-    ASSERT_TRUE(find_server(m.host, "127.0.0.1:28005"));
-    ASSERT_TRUE(find_server(m.host, "127.0.0.1"));
+    ASSERT_TRUE(
+        find_server(m.host.client, m.host.session.block, m.host.console.log, "127.0.0.1:28005"));
+    ASSERT_TRUE(find_server(m.host.client, m.host.session.block, m.host.console.log, "127.0.0.1"));
     EXPECT_EQ(m.sent(), 2u);
-    EXPECT_EQ(m.host.browser.status, "");
-    EXPECT_EQ(m.host.browser.state, BrowserQueryState::NotStarted);
+    EXPECT_EQ(m.host.client.browser.status, "");
+    EXPECT_EQ(m.host.client.browser.state, BrowserQueryState::NotStarted);
     // A server of another build is listed all the same, as not joinable.
     ASSERT_TRUE(answer_query(server, "Direct", 7));
     ASSERT_TRUE(answer_query(default_port, "Other build", 8, kProtocolIdentity + 1));
     m.at(15);
-    const auto rows = server_rows(m.host.browser);
+    const auto rows = server_rows(m.host.client.browser);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].address_text, "IP:127.0.0.1:28005");
     EXPECT_EQ(rows[0].name, "Direct");
@@ -343,15 +350,15 @@ TEST(BrowserHost, FindServerAsksOneAddressAndListsItsAnswer) {
     EXPECT_EQ(rows[1].index, 1u);
     EXPECT_EQ(rows[1].address_text, "IP:127.0.0.1:28000");
     EXPECT_FALSE(rows[1].compatible);
-    EXPECT_EQ(m.host.browser.state, BrowserQueryState::NotStarted);
+    EXPECT_EQ(m.host.client.browser.state, BrowserQueryState::NotStarted);
 }
 
 // A master on loopback that lists 61 servers, also on loopback; two of them
 // answer, one on each page. The browser's socket is the one the game opens.
 TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
     HostContext host;
-    host.console.echo = false;
-    host.session.fixed_clock_ms = 0.0;
+    host.console.log.echo = false;
+    host.session.block.fixed_clock_ms = 0.0;
     auto bind = [] {
         auto socket = net::bind_udp_socket_at(SocketAddress::loopback_v4(0));
         EXPECT_TRUE(socket.ok());
@@ -366,16 +373,17 @@ TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
     }
     const std::size_t answering[] = {5, 60};
 
-    query_master_servers(host, {master->local_address()}, true);
-    host.session.fixed_clock_ms = 10.0;
+    query_master_servers(host.client.browser, host.session.block, host.console.log,
+                         {master->local_address()}, true);
+    host.session.block.fixed_clock_ms = 10.0;
     std::vector<std::uint8_t> pages_asked;
     std::vector<bool> queried(listed.size(), false);
     std::array<std::uint8_t, 1500> buffer{};
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < guard &&
-           (server_rows(host.browser).size() < 2 ||
+           (server_rows(host.client.browser).size() < 2 ||
             std::count(queried.begin(), queried.end(), true) < 61)) {
-        poll_server_browser(host);
+        poll_server_browser(host.client.browser, host.session.block);
         while (const auto got = master->recv_from(buffer)) {
             const auto message = net::decode_master_message(std::span(buffer.data(), got->size));
             ASSERT_TRUE(message.ok());
@@ -402,18 +410,18 @@ TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
     }
     EXPECT_EQ(pages_asked, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_EQ(std::count(queried.begin(), queried.end(), true), 61);
-    EXPECT_EQ(host.browser.browser->known_addresses().size(), 61u);
-    auto rows = server_rows(host.browser);
+    EXPECT_EQ(host.client.browser.browser->known_addresses().size(), 61u);
+    auto rows = server_rows(host.client.browser);
     ASSERT_EQ(rows.size(), 2u);
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     EXPECT_EQ(rows[0].name, "Listed 5");
     EXPECT_EQ(rows[1].name, "Listed 60");
-    EXPECT_TRUE(browser_searching(host.browser));
-    host.session.fixed_clock_ms = 3000.0;
-    poll_server_browser(host);
-    EXPECT_FALSE(browser_searching(host.browser));
-    EXPECT_EQ(host.browser.status, "Found 2 servers");
+    EXPECT_TRUE(browser_searching(host.client.browser));
+    host.session.block.fixed_clock_ms = 3000.0;
+    poll_server_browser(host.client.browser, host.session.block);
+    EXPECT_FALSE(browser_searching(host.client.browser));
+    EXPECT_EQ(host.client.browser.status, "Found 2 servers");
 }
 
 }  // namespace

@@ -222,14 +222,14 @@ protected:
     void SetUp() override {
         host_start_server(host, hooks, kMission);
         host_tick(host, hooks, parts);
-        ASSERT_TRUE(host.game);
-        host.client_replication = new_client_replication();
+        ASSERT_TRUE(host.world.game);
+        host.client.client_replication = new_client_replication();
         state().newest_tick = 100;
         apply();
     }
 
-    ClientReplication& state() { return *host.client_replication; }
-    game::World& world() { return host.game->world; }
+    ClientReplication& state() { return *host.client.client_replication; }
+    game::World& world() { return host.world.game->world; }
 
     // One host tick of the client with a new snapshot: the clock advances by
     // exactly one.
@@ -240,7 +240,7 @@ protected:
 
     // Queued at the tick being displayed, so applied at the next call.
     void send(game::NetObjectEvent event) {
-        match_predicted_shot(host.console, state(),
+        match_predicted_shot(host.console.log, state(),
                              static_cast<std::uint32_t>(state().display_clock), std::move(event));
     }
 
@@ -257,7 +257,7 @@ protected:
     }
 
     std::string first_def_of_class(std::string_view class_name) const {
-        for (const assets::DefRegistryEntry& entry : host.defs.entries) {
+        for (const assets::DefRegistryEntry& entry : host.data.defs.entries) {
             if (equals_ignore_ascii_case(entry.record.class_name, class_name)) {
                 return entry.record.name;
             }
@@ -269,7 +269,7 @@ protected:
     template <typename E>
     std::vector<E> world_events() const {
         std::vector<E> out;
-        for (const game::WorldEvent& e : host.game->world.events) {
+        for (const game::WorldEvent& e : host.world.game->world.events) {
             if (const auto* x = std::get_if<E>(&e)) {
                 out.push_back(*x);
             }
@@ -279,7 +279,7 @@ protected:
 
     std::size_t console_lines(std::string_view text) const {
         std::size_t n = 0;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             n += line.text == text ? 1 : 0;
         }
         return n;
@@ -292,10 +292,10 @@ TEST_F(ClientApply, EventsOfOneCallApplyInTickThenArrivalOrder) {
     const ReplicatedObject tank = make_tank(7, "GoldHeavyTank");
     world().events.clear();
     const auto clock = static_cast<std::uint32_t>(state().display_clock);
-    match_predicted_shot(host.console, state(), clock + 1, fired(7, "b"));
-    match_predicted_shot(host.console, state(), clock + 1, fired(7, "c"));
-    match_predicted_shot(host.console, state(), clock, fired(7, "a"));
-    match_predicted_shot(host.console, state(), clock + 2, fired(7, "later"));
+    match_predicted_shot(host.console.log, state(), clock + 1, fired(7, "b"));
+    match_predicted_shot(host.console.log, state(), clock + 1, fired(7, "c"));
+    match_predicted_shot(host.console.log, state(), clock, fired(7, "a"));
+    match_predicted_shot(host.console.log, state(), clock + 2, fired(7, "later"));
     apply();
     const auto shots = world_events<game::Fired>();
     ASSERT_EQ(shots.size(), 3u);
@@ -332,7 +332,7 @@ TEST_F(ClientApply, AnnouncedTankAppearsWhenItsTrackComesDue) {
     EXPECT_EQ(tank->team, 2);
     EXPECT_TRUE(tank->replicated);
     EXPECT_EQ(tank->position.z, 1.0f);
-    EXPECT_EQ(gameplay::object_tank_handle(host.game->registry, made.object_id), made.handle);
+    EXPECT_EQ(gameplay::object_tank_handle(host.world.game->registry, made.object_id), made.handle);
 }
 
 TEST_F(ClientApply, TankInfoWithTheSameDefinitionRenamesAndAnotherReplaces) {
@@ -347,7 +347,7 @@ TEST_F(ClientApply, TankInfoWithTheSameDefinitionRenamesAndAnotherReplaces) {
     send(ev::TankInfo{7, "GoldMediumTank", "Renamed", 3});
     apply();
     EXPECT_EQ(game::find_tank(world(), first.handle), nullptr);
-    EXPECT_EQ(gameplay::object_entry(host.game->registry, first.object_id), nullptr);
+    EXPECT_EQ(gameplay::object_entry(host.world.game->registry, first.object_id), nullptr);
     // Its track is due already, so it is back at once as the new kind.
     const ReplicatedObject second = state().tanks.at(7);
     EXPECT_NE(second.object_id, first.object_id);
@@ -370,7 +370,7 @@ TEST_F(ClientApply, UnknownTankDefinitionIsForgottenWithALine) {
     EXPECT_FALSE(state().tanks.contains(7));
     EXPECT_FALSE(state().announced_tanks.contains(7));
     ASSERT_EQ(console_lines("net: no tank def NoSuchTank"), 1u);
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         if (line.text == "net: no tank def NoSuchTank") {
             EXPECT_EQ(line.level, 1);
         }
@@ -382,24 +382,26 @@ TEST_F(ClientApply, UnknownTankDefinitionIsForgottenWithALine) {
 TEST_F(ClientApply, ControlledObjectFollowsTheHeaderId) {
     const ReplicatedObject tank = make_tank(7, "GoldHeavyTank");
     EXPECT_FALSE(state().control_object);
-    host.video_initialised = true;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    host.frame.video_initialised = true;
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     state().controlled_id = 7;
     apply();
     EXPECT_EQ(state().control_object, tank.object_id);
     EXPECT_TRUE(state().control_announced);
     // The player's own object is the one the server names, and the first
     // one puts the play screen up.
-    EXPECT_EQ(local_player_object(host),
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
               (std::pair<bool, gameplay::ObjectId>{true, tank.object_id}));
-    ASSERT_FALSE(host.legacy_dialogs.empty());
-    EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::PlayGui);
+    ASSERT_FALSE(host.legacy.dialogs.empty());
+    EXPECT_EQ(host.legacy.dialogs.front().kind, LegacyGui::PlayGui);
     EXPECT_EQ(console_lines("*** Initial Control Object"), 1u);
     state().controlled_id = 0;
     apply();
     EXPECT_FALSE(state().control_object);
     EXPECT_TRUE(state().control_announced);
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     state().controlled_id = 7;
     apply();
     EXPECT_EQ(console_lines("*** Initial Control Object"), 1u);
@@ -412,7 +414,7 @@ TEST_F(ClientApply, ControlInfoGivesTheTankItsWeapon) {
     apply();
     const game::Tank* own = game::find_tank(world(), tank.handle);
     ASSERT_TRUE(own->weapon);
-    EXPECT_EQ(own->weapon, cached_projectile_params(*host.game, weapon));
+    EXPECT_EQ(own->weapon, cached_projectile_params(*host.world.game, weapon));
     send(ev::ControlInfo{7, ""});
     apply();
     EXPECT_FALSE(game::find_tank(world(), tank.handle)->weapon);
@@ -472,7 +474,7 @@ TEST_F(ClientApplyMapObjects, BindsToAMissionObjectCloserThanHalfAMetre) {
     send(ev::MapObjectRemoved{31});
     apply();
     EXPECT_EQ(game::find_map_object(world(), power_up), nullptr);
-    EXPECT_EQ(gameplay::object_entry(host.game->registry, made), nullptr);
+    EXPECT_EQ(gameplay::object_entry(host.world.game->registry, made), nullptr);
     EXPECT_EQ(world().map_objects.size(), count - 1);
     EXPECT_TRUE(state().map_objects.empty());
     EXPECT_TRUE(state().spawned_map_objects.empty());
@@ -491,7 +493,7 @@ TEST_F(ClientApplyMapObjects, HalfAMetreAwayMakesANewObject) {
     EXPECT_EQ(object->transform[3].x, 10.5f);
     EXPECT_TRUE(equals_ignore_ascii_case(game::map_object_power_up(*object).name, definition));
     const gameplay::ObjectEntry* entry =
-        gameplay::object_by_handle_kind2(host.game->registry, made);
+        gameplay::object_by_handle_kind2(host.world.game->registry, made);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->id, state().spawned_map_objects.at(30));
     // The registry keeps the definition's own spelling.
@@ -700,7 +702,7 @@ TEST_F(ClientApply, ServerCannotMakeTheClientHoldUnboundedWaitingEvents) {
 
 TEST_F(ClientApply, WithoutAWorldOnlyTheClockRuns) {
     send(fired(7, "x"));
-    host.game.reset();
+    host.world.game.reset();
     const double clock = state().display_clock;
     apply();
     EXPECT_EQ(state().display_clock, clock + 1.0);
@@ -714,9 +716,9 @@ using ClientApplyLoopback = test::DevAssetHost;
 TEST_F(ClientApplyLoopback, AJoinedClientMakesEveryTankOfTheServer) {
     // Two bots join the round with the client.
     test::host_network_game(host, hooks, kMission, 2, 8);
-    ASSERT_TRUE(server_local_address(host.session));
+    ASSERT_TRUE(server_local_address(host.session.block));
     const std::string address =
-        "127.0.0.1:" + std::to_string(server_local_address(host.session)->port);
+        "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
     HostParts server_parts(hooks);
     test::ClientMachine machine(host);
     HostContext& client = machine.host;
@@ -724,19 +726,19 @@ TEST_F(ClientApplyLoopback, AJoinedClientMakesEveryTankOfTheServer) {
 
     // Every live tank of the server stands in the client's world.
     const auto all_made = [&] {
-        if (!host.game || !client.game || !client.client_replication) {
+        if (!host.world.game || !client.world.game || !client.client.client_replication) {
             return false;
         }
-        const ClientReplication& state = *client.client_replication;
+        const ClientReplication& state = *client.client.client_replication;
         std::size_t live = 0;
-        for (const game::Tank& tank : host.game->world.tanks) {
+        for (const game::Tank& tank : host.world.game->world.tanks) {
             if (tank.removed) {
                 continue;
             }
             ++live;
             const auto made = state.tanks.find(tank.id);
             if (made == state.tanks.end() ||
-                game::find_tank(client.game->world, made->second.handle) == nullptr) {
+                game::find_tank(client.world.game->world, made->second.handle) == nullptr) {
                 return false;
             }
         }
@@ -750,17 +752,17 @@ TEST_F(ClientApplyLoopback, AJoinedClientMakesEveryTankOfTheServer) {
     }
     ASSERT_TRUE(all_made());
 
-    const ClientReplication& state = *client.client_replication;
+    const ClientReplication& state = *client.client.client_replication;
     EXPECT_TRUE(state.clock_started);
     EXPECT_LT(state.display_clock, static_cast<double>(state.newest_tick));
-    EXPECT_EQ(client.game->role, GameRole::Remote);
-    for (const game::Tank& tank : host.game->world.tanks) {
+    EXPECT_EQ(client.world.game->role, GameRole::Remote);
+    for (const game::Tank& tank : host.world.game->world.tanks) {
         if (tank.removed) {
             continue;
         }
         SCOPED_TRACE(tank.name);
         const ReplicatedObject& made = state.tanks.at(tank.id);
-        const game::Tank* copy = game::find_tank(client.game->world, made.handle);
+        const game::Tank* copy = game::find_tank(client.world.game->world, made.handle);
         EXPECT_EQ(copy->name, tank.name);
         EXPECT_EQ(copy->team, tank.team);
         EXPECT_EQ(copy->params->name, tank.params->name);

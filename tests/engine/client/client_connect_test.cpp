@@ -21,6 +21,7 @@
 #include "engine/host/host_session.h"
 #include "engine/host/lending.h"
 #include "gameplay/server_start.h"
+#include "platform/ports.h"
 #include "platform/thread.h"
 #include "support/dev_asset_host.h"
 #include "support/memory_network.h"
@@ -90,7 +91,7 @@ TEST(ClientConnectAddress, TypedTextsResolveAsTheJoinExpects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FakeNames names;
-        EXPECT_EQ(resolve_host_port(c.text, net::kDefaultGamePort, names.lookup()), c.address);
+        EXPECT_EQ(resolve_host_port(c.text, platform::kDefaultGamePort, names.lookup()), c.address);
         if (c.asked) {
             ASSERT_EQ(names.asked.size(), 1u);
             EXPECT_EQ(names.asked[0], *c.asked);
@@ -190,12 +191,12 @@ struct JoiningHost {
     FakeNames names;
 
     JoiningHost() {
-        host.console.echo = false;
-        host.server_state = gameplay::new_server_state();
+        host.console.log.echo = false;
+        host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
         sink.host = &host;
-        host.name_lookup = names.lookup();
-        host.session.transport_factory =
+        host.client.name_lookup = names.lookup();
+        host.session.block.transport_factory =
             [](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
             KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
             return std::unique_ptr<net::Transport>(std::move(*pair));
@@ -204,15 +205,15 @@ struct JoiningHost {
     // Waits for the lookup thread, then runs what the join queued.
     void finish_lookup() {
         const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
-        while (host.pending_join && std::chrono::steady_clock::now() < deadline) {
+        while (host.client.pending_join && std::chrono::steady_clock::now() < deadline) {
             poll_pending_join(host);
             std::this_thread::yield();
         }
-        ASSERT_FALSE(host.pending_join);
+        ASSERT_FALSE(host.client.pending_join);
         process_host_events(host, hooks);
     }
     bool logged(const std::string& text, std::uint8_t level) const {
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             if (line.text == text && line.level == level) {
                 return true;
             }
@@ -223,10 +224,10 @@ struct JoiningHost {
 
 TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
     JoiningHost joining;
-    joining.host.session.own_id = 3;
+    joining.host.session.block.own_id = 3;
     const ClientId id = join_remote_server(joining.host, "nowhere.example", "");
     // The lookup runs on its own thread: the call returns at once.
-    EXPECT_TRUE(joining.host.pending_join);
+    EXPECT_TRUE(joining.host.client.pending_join);
     joining.finish_lookup();
     // A thread of the engine's, whose panic the crash report would name.
     EXPECT_EQ(joining.names.thread, std::optional<std::string>("kr-lookup"));
@@ -234,9 +235,9 @@ TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
     ASSERT_EQ(joining.sink.events.size(), 1u);
     EXPECT_EQ(joining.sink.events[0],
               (ConnectionEvent{ConnectionEvent::Failed{"could not resolve nowhere.example"}}));
-    EXPECT_EQ(joining.host.session.own_id, 3u);
+    EXPECT_EQ(joining.host.session.block.own_id, 3u);
     EXPECT_NE(id, 3u);
-    EXPECT_FALSE(joining.host.session.client);
+    EXPECT_FALSE(joining.host.session.block.client);
 }
 
 TEST(ClientConnect, AnAddressWithLineBreaksIsQuotedOnOneLine) {
@@ -254,11 +255,11 @@ TEST(ClientConnect, LeavingTheGameAbandonsAJoinStillLookingUpItsServer) {
     JoiningHost joining;
     join_remote_server(joining.host, "127.0.0.1:9", "");
     leave_game(joining.host, joining.hooks);
-    EXPECT_FALSE(joining.host.pending_join);
+    EXPECT_FALSE(joining.host.client.pending_join);
     // Whatever the lookup answers later reaches nothing.
     poll_pending_join(joining.host);
-    EXPECT_FALSE(joining.host.session.client);
-    EXPECT_FALSE(joining.host.session.own_id);
+    EXPECT_FALSE(joining.host.session.block.client);
+    EXPECT_FALSE(joining.host.session.block.own_id);
 }
 
 TEST(ClientConnect, AnOverlongConnectPayloadIsRejectedAsABadPacket) {
@@ -268,8 +269,8 @@ TEST(ClientConnect, AnOverlongConnectPayloadIsRejectedAsABadPacket) {
     ASSERT_EQ(joining.sink.events.size(), 1u);
     EXPECT_EQ(joining.sink.events[0],
               (ConnectionEvent{ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}}));
-    EXPECT_FALSE(joining.host.session.client);
-    EXPECT_FALSE(joining.host.session.own_id);
+    EXPECT_FALSE(joining.host.session.block.client);
+    EXPECT_FALSE(joining.host.session.block.own_id);
 }
 
 TEST(ClientConnect, OnlyAPublicServerGetsTheMasterList) {
@@ -278,21 +279,21 @@ TEST(ClientConnect, OnlyAPublicServerGetsTheMasterList) {
         JoiningHost joining;
         // Nothing leaves this process: the socket is an in-memory one.
         auto network = std::make_shared<test::MemoryNetwork>();
-        joining.host.session.transport_factory =
+        joining.host.session.block.transport_factory =
             [network](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
             return std::unique_ptr<net::Transport>(std::make_unique<test::MemoryTransport>(
                 network, SocketAddress::v4(10, 0, 0, 2, 5000)));
         };
-        shell::set_setting_value(joining.host.vars, "net.master_server",
+        shell::set_setting_value(joining.host.user.vars, "net.master_server",
                                  shell::TextForm{"alpha,both"});
         join_remote_server(joining.host, is_public ? "8.8.4.4" : "192.168.1.10", "pw");
         joining.finish_lookup();
-        ASSERT_TRUE(joining.host.session.client);
+        ASSERT_TRUE(joining.host.session.block.client);
         const std::vector<SocketAddress> expected =
             is_public ? std::vector<SocketAddress>{with_port(kA, 28100), with_port(kB4, 28100)}
                       : std::vector<SocketAddress>{};
-        EXPECT_EQ(joining.host.session.client->master_servers(), expected);
-        EXPECT_EQ(joining.host.session.client->config().connection.timeout,
+        EXPECT_EQ(joining.host.session.block.client->master_servers(), expected);
+        EXPECT_EQ(joining.host.session.block.client->config().connection.timeout,
                   std::chrono::seconds(15));
         EXPECT_TRUE(joining.logged(
             is_public ? "Connecting to 8.8.4.4:28000" : "Connecting to 192.168.1.10:28000", 0));
@@ -308,13 +309,13 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
                                   gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                               });
     const std::string address =
-        "127.0.0.1:" + std::to_string(server_local_address(host.session)->port);
+        "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
     HostParts server_parts(hooks);
     JoiningHost joining;
     // The player has the server's game: it passes the mission load and stays
     // connected.
-    joining.host.asset_dir = host.asset_dir;
-    joining.host.assets = host.assets;
+    joining.host.data.asset_dir = host.data.asset_dir;
+    joining.host.data.assets = host.data.assets;
     joining.hooks.reload_game_data();
     const auto run_until = [&](const auto& done) {
         const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
@@ -327,31 +328,32 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
     };
     const ClientId first = join_remote_server(joining.host, address, "");
     ASSERT_TRUE(run_until([&] {
-        return host.session.clients.size() == 1 && joining.host.session.client &&
-               joining.host.session.client->state() == net::ClientState::Connected;
+        return host.session.block.clients.size() == 1 && joining.host.session.block.client &&
+               joining.host.session.block.client->state() == net::ClientState::Connected;
     }));
-    const ClientId first_remote = host.session.clients.begin()->first;
-    EXPECT_EQ(client_address_text(joining.host.session, first), "IP:" + address);
-    const auto client_port = joining.host.session.client->transport().local_address().port;
-    EXPECT_EQ(client_address_text(host.session, first_remote),
+    const ClientId first_remote = host.session.block.clients.begin()->first;
+    EXPECT_EQ(client_address_text(joining.host.session.block, first), "IP:" + address);
+    const auto client_port = joining.host.session.block.client->transport().local_address().port;
+    EXPECT_EQ(client_address_text(host.session.block, first_remote),
               "IP:127.0.0.1:" + std::to_string(client_port));
-    EXPECT_EQ(client_address_text(host.session, first), std::nullopt);
+    EXPECT_EQ(client_address_text(host.session.block, first), std::nullopt);
 
     const ClientId second = join_remote_server(joining.host, address, "");
     EXPECT_NE(second, first);
     ASSERT_TRUE(run_until([&] {
-        return host.session.clients.size() == 1 && !host.session.clients.contains(first_remote);
+        return host.session.block.clients.size() == 1 &&
+               !host.session.block.clients.contains(first_remote);
     }));
     bool dropped = false;
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         dropped = dropped ||
                   line.text == "Client " + std::to_string(first_remote) + " dropped: reconnect";
     }
     EXPECT_TRUE(dropped);
-    EXPECT_EQ(joining.host.session.own_id, second);
+    EXPECT_EQ(joining.host.session.block.own_id, second);
     EXPECT_FALSE(joining.host.link.local_sessions.contains(first));
-    EXPECT_EQ(client_address_text(joining.host.session, first), std::nullopt);
-    EXPECT_EQ(client_address_text(joining.host.session, second), "IP:" + address);
+    EXPECT_EQ(client_address_text(joining.host.session.block, first), std::nullopt);
+    EXPECT_EQ(client_address_text(joining.host.session.block, second), "IP:" + address);
 }
 
 }  // namespace

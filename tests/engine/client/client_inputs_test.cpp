@@ -225,7 +225,7 @@ TEST(ClientInputPacing, NumbersCommandsAndKeepsTheEightNewest) {
     // A host without a client session paces nothing.
     HostContext host;
     pace_client_input(host, moving(1.0f));
-    EXPECT_FALSE(host.client_replication);
+    EXPECT_FALSE(host.client.client_replication);
 }
 
 }  // namespace

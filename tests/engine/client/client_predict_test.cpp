@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "game/snapshot.h"
 #include "game/tank_weapons.h"
 #include "game/world_step.h"
+#include "support/scoped_env.h"
 #include "support/world_fixtures.h"
 
 namespace kr::engine {
@@ -403,11 +406,11 @@ TEST_F(PredictFixture, NetDebugLineIsLoggedEvenWhenSetEmpty) {
         }
         return logged;
     };
-    ::unsetenv("KR_NET_DEBUG");
+    const test::ScopedEnv debug("KR_NET_DEBUG", std::nullopt);
     EXPECT_EQ(mismatch(), "");
-    ::setenv("KR_NET_DEBUG", "", 1);
+    test::set_env_variable("KR_NET_DEBUG", "");
     const std::string line = mismatch();
-    ::unsetenv("KR_NET_DEBUG");
+    test::set_env_variable("KR_NET_DEBUG", std::nullopt);
     char expected[160];
     std::snprintf(expected, sizeof expected,
                   "[predict] ack 0: word 20: predicted 0x%x server 0x3f800001; replayed 2 moves\n",
@@ -519,6 +522,104 @@ TEST(PredictionAgainstServer, RandomCommandsArePredictedBitForBit) {
     }
     EXPECT_GT(s.shots_predicted, 10u);
     EXPECT_EQ(s.snaps, 0u);
+}
+
+// The commands reach the server in bursts, as from a client whose frames
+// come seldom: its queue takes at most four, so a burst of five loses its
+// oldest, and once the queue is empty the server runs the last command
+// again. Each step's snapshot header tells what the server ran, and the
+// client sees the newest state only every third step. Near the end a shot
+// the client knows nothing of destroys the tank between two of those
+// states, and the wreck stops driving. The prediction, checked along what
+// the server ran and taking its damage as dealt, must still equal it to
+// the bit.
+TEST(PredictionAgainstServer, CommandsTheServerRanTwiceOrDroppedArePredictedBitForBit) {
+    const auto params = test::tank_params_named();
+    game::World server = game::new_world(test::flat_heightfield());
+    const game::EntityId server_tank =
+        game::add_tank(server, params, {3.0f, -4.0f, 0.5f}, test::yaw_rotation(20.0f));
+    Game client;
+    client.world = game::new_world(test::flat_heightfield());
+    client.world.authority = false;
+    const game::EntityId client_tank =
+        game::add_tank(client.world, params, {3.0f, -4.0f, 0.5f}, test::yaw_rotation(20.0f));
+    game::find_tank(client.world, client_tank)->replicated = true;
+    ClientReplication replication = new_client_replication();
+    PredictionState& prediction = replication.prediction;
+    ConsoleLog log = open_console_log(std::nullopt, false);
+    replication.tanks[kServerId] = ReplicatedObject{1, client_tank};
+    replication.controlled_id = kServerId;
+
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
+    constexpr std::size_t kBurst = 5;
+    constexpr std::size_t kQueue = 4;
+    constexpr std::int64_t kKillTick = 382;
+    std::deque<InputCommand> in_flight;
+    std::deque<InputCommand> queue;
+    std::optional<InputCommand> taken;
+    std::uint32_t repeats = 0;
+    std::uint32_t dropped = 0;
+    game::TankInput input;
+    for (std::uint32_t sequence = 1; sequence <= 400; ++sequence) {
+        if (sequence % 20 == 1) {
+            input.turn = axis(random);
+            input.throttle = axis(random) > -0.5f ? 1.0f : -1.0f;
+        }
+        record_input_command(prediction, sequence, input);
+        in_flight.push_back(prediction.unacked_inputs.back());
+        if (in_flight.size() == kBurst) {
+            queue.insert(queue.end(), in_flight.begin(), in_flight.end());
+            in_flight.clear();
+            while (queue.size() > kQueue) {
+                queue.pop_front();
+                ++dropped;
+            }
+        }
+
+        const bool repeated = queue.empty();
+        if (!repeated) {
+            taken = queue.front();
+            queue.pop_front();
+        }
+        repeats += repeated && taken;
+        if (taken) {
+            game::set_tank_input(server, server_tank, taken->command);
+        }
+        // The step after this one's state is the first the client sees.
+        if (server.clock_ms / 32 + 1 == kKillTick) {
+            game::apply_tank_damage(server, server_tank, 1.0e6f, std::nullopt);
+        }
+        (void)game::step_world(server);
+        const auto tick = static_cast<std::uint32_t>(server.clock_ms / 32);
+        const std::uint32_t acked = taken ? taken->sequence : 0;
+        const game::Tank& stepped = *game::find_tank(server, server_tank);
+        const std::vector<std::uint32_t> words = words_of(stepped);
+        prediction.server_steps.push_back(
+            {tick, acked, repeated,
+             ServerVerdict{words[game::kStateDamage], words[game::kStateTimeDead],
+                           stepped.destroyed}});
+        if (taken && tick % 3 == 0) {
+            prediction.acked_state =
+                AckedTankState{words, acked, kServerId, std::uint64_t{tick} * 32 - 32, tick};
+        }
+        run_local_prediction(replication, client, log);
+        (void)game::step_world(client.world);
+    }
+    // The server ran commands again and dropped some, and the tank went
+    // places.
+    EXPECT_GT(repeats, 50u);
+    EXPECT_GT(dropped, 50u);
+    EXPECT_GT(game::length(game::operator-(game::find_tank(server, server_tank)->position,
+                                           Vec3{3.0f, -4.0f, 0.5f})),
+              5.0f);
+    EXPECT_TRUE(game::find_tank(server, server_tank)->destroyed);
+    const PredictionStatistics& s = prediction.statistics;
+    EXPECT_GT(s.reconciles_checked, 120u);
+    EXPECT_EQ(s.mispredicted, 0u);
+    for (const auto& [word, count] : s.word_mismatches) {
+        ADD_FAILURE() << "word " << word << " first differed " << count << " times";
+    }
 }
 
 }  // namespace

@@ -28,27 +28,27 @@ using gameplay::MessageText;
 class ClientReceive : public ::testing::Test {
 protected:
     ClientReceive() {
-        host.console.echo = false;
+        host.console.log.echo = false;
         auto recording = std::make_unique<test::RecordingAudio>();
         audio = recording.get();
         host.audio = std::move(recording);
-        host.server_state = gameplay::new_server_state();
-        host.server_state->solo_campaign = false;
-        host.legacy_dialogs.push_back({LegacyGui::PlayGui, 0});
+        host.rules.server_state = gameplay::new_server_state();
+        host.rules.server_state->solo_campaign = false;
+        host.legacy.dialogs.push_back({LegacyGui::PlayGui, 0});
     }
 
     // The message-area lines once every filed line has come due.
     std::vector<std::string> shown_lines() {
-        gameplay::run_client_timers(host.client_play, host.timers.clock_ms + 60000);
+        gameplay::run_client_timers(host.client.client_play, host.timers.clock_ms + 60000);
         std::vector<std::string> lines;
-        for (const gameplay::MessageLine& line : host.client_play.message_lines) {
+        for (const gameplay::MessageLine& line : host.client.client_play.message_lines) {
             lines.push_back(line.text);
         }
         return lines;
     }
     std::vector<std::string> console() const {
         std::vector<std::string> out;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             out.push_back(std::to_string(line.level) + " " + line.text);
         }
         return out;
@@ -95,9 +95,9 @@ TEST_F(ClientReceive, AMessageSoundPlaysOnceWithinItsLengthAndTheTextStopsAtTheM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host.console.lines.clear();
-        host.client_play = {};
-        host.received.message_sound.reset();
+        host.console.log.lines.clear();
+        host.client.client_play = {};
+        host.client.received.message_sound.reset();
         audio->calls.clear();
         audio->wave_length_result = c.wave_ms;
         audio->voice_result = 9;
@@ -115,7 +115,7 @@ TEST_F(ClientReceive, AMessageSoundPlaysOnceWithinItsLengthAndTheTextStopsAtTheM
         EXPECT_EQ(audio->calls, expected.calls);
         EXPECT_EQ(console(),
                   c.console ? std::vector<std::string>{*c.console} : std::vector<std::string>{});
-        EXPECT_EQ(host.received.message_sound,
+        EXPECT_EQ(host.client.received.message_sound,
                   c.console ? std::nullopt : std::optional<audio::VoiceHandle>(9));
         EXPECT_EQ(shown_lines(), std::vector<std::string>{"hello"});
     }
@@ -126,7 +126,7 @@ TEST_F(ClientReceive, MessageSoundsNeverOverlapAndLinesShowOnlyOnThePlayScreen) 
     audio->voice_result = 4;
     client_receive_message(host, server_text("one~wa"));
     audio->voice_result = 5;
-    host.legacy_dialogs.front().kind = LegacyGui::loadingGui;
+    host.legacy.dialogs.front().kind = LegacyGui::loadingGui;
     client_receive_message(host, server_text("two~wb"));
     client_receive_message(host, server_text("no sound here"));
     const std::vector<std::string> stops = audio->calls_to("stop_voice");
@@ -134,10 +134,10 @@ TEST_F(ClientReceive, MessageSoundsNeverOverlapAndLinesShowOnlyOnThePlayScreen) 
     test::RecordingAudio expected;
     expected.stop_voice(4);
     EXPECT_EQ(stops, expected.calls);
-    EXPECT_EQ(host.received.message_sound, 5u);
+    EXPECT_EQ(host.client.received.message_sound, 5u);
     // Only the first arrived while the play screen was up.
     EXPECT_EQ(shown_lines(), std::vector<std::string>{"one"});
-    EXPECT_TRUE(host.console.lines.empty());
+    EXPECT_TRUE(host.console.log.lines.empty());
 }
 
 TEST_F(ClientReceive, TheScoreBoardTakesExactTypesAndTheSoloGameKeepsNoTeams) {
@@ -158,31 +158,31 @@ TEST_F(ClientReceive, TheScoreBoardTakesExactTypesAndTheSoloGameKeepsNoTeams) {
                                            "0",
                                            "0"};
     const std::vector<std::string> score = {"MsgClientScoreChanged", "", "12", "20", "7"};
-    handle_scoreboard_message(host, team[0], team);
-    handle_scoreboard_message(host, lower[0], lower);
-    EXPECT_EQ(host.client_play.player_list.team_rows.size(), 1u);
-    handle_scoreboard_message(host, join[0], join);
-    ASSERT_EQ(host.client_play.player_list.player_rows.size(), 1u);
-    EXPECT_EQ(host.client_play.player_list.player_rows[0].key, "7");
-    const std::string before = host.client_play.player_list.player_rows[0].line;
-    handle_scoreboard_message(host, score[0], score);
-    EXPECT_NE(host.client_play.player_list.player_rows[0].line, before);
+    handle_scoreboard_message(host.client, host.rules, team[0], team);
+    handle_scoreboard_message(host.client, host.rules, lower[0], lower);
+    EXPECT_EQ(host.client.client_play.player_list.team_rows.size(), 1u);
+    handle_scoreboard_message(host.client, host.rules, join[0], join);
+    ASSERT_EQ(host.client.client_play.player_list.player_rows.size(), 1u);
+    EXPECT_EQ(host.client.client_play.player_list.player_rows[0].key, "7");
+    const std::string before = host.client.client_play.player_list.player_rows[0].line;
+    handle_scoreboard_message(host.client, host.rules, score[0], score);
+    EXPECT_NE(host.client.client_play.player_list.player_rows[0].line, before);
 
     const std::vector<std::string> info = {"MsgLoadInfo", "", "Hill Fort"};
     const std::vector<std::string> error = {"MsgConnectionError", "", "bad"};
-    handle_scoreboard_message(host, info[0], info);
-    handle_scoreboard_message(host, error[0], error);
-    EXPECT_EQ(host.received.load_info_text, "Hill Fort");
-    EXPECT_EQ(host.received.connection_error_text, "bad");
+    handle_scoreboard_message(host.client, host.rules, info[0], info);
+    handle_scoreboard_message(host.client, host.rules, error[0], error);
+    EXPECT_EQ(host.client.received.load_info_text, "Hill Fort");
+    EXPECT_EQ(host.client.received.connection_error_text, "bad");
 
-    host.client_play = {};
-    host.server_state->solo_campaign = true;
-    handle_scoreboard_message(host, team[0], team);
-    handle_scoreboard_message(host, join[0], join);
-    handle_scoreboard_message(host, score[0], score);
-    EXPECT_TRUE(host.client_play.player_list.team_rows.empty());
-    ASSERT_EQ(host.client_play.player_list.player_rows.size(), 1u);
-    EXPECT_NE(host.client_play.player_list.player_rows[0].line, before);
+    host.client.client_play = {};
+    host.rules.server_state->solo_campaign = true;
+    handle_scoreboard_message(host.client, host.rules, team[0], team);
+    handle_scoreboard_message(host.client, host.rules, join[0], join);
+    handle_scoreboard_message(host.client, host.rules, score[0], score);
+    EXPECT_TRUE(host.client.client_play.player_list.team_rows.empty());
+    ASSERT_EQ(host.client.client_play.player_list.player_rows.size(), 1u);
+    EXPECT_NE(host.client.client_play.player_list.player_rows[0].line, before);
 }
 
 TEST_F(ClientReceive, ASyncClockWithModeZeroKeepsTheStatisticsKey) {
@@ -193,18 +193,19 @@ TEST_F(ClientReceive, ASyncClockWithModeZeroKeepsTheStatisticsKey) {
     for (const Case c :
          {Case{"0", false}, Case{"abc", false}, Case{" -2", true}, Case{"1", true}}) {
         SCOPED_TRACE(c.mode);
-        host.client_play = {};
-        host.received.statistics_key = shell::IntForm{0};
-        host.client_play.clock.visible = true;
+        host.client.client_play = {};
+        host.client.received.statistics_key = shell::IntForm{0};
+        host.client.client_play.clock.visible = true;
         client_receive_message(host, gameplay::SyncClock{"120", c.mode, false});
         if (c.sets_clock) {
-            EXPECT_EQ(host.client_play.clock.show_text, "30");
-            EXPECT_EQ(host.client_play.clock.set_text, "120");
-            EXPECT_EQ(host.received.statistics_key, shell::SettingValue(shell::IntForm{0}));
+            EXPECT_EQ(host.client.client_play.clock.show_text, "30");
+            EXPECT_EQ(host.client.client_play.clock.set_text, "120");
+            EXPECT_EQ(host.client.received.statistics_key, shell::SettingValue(shell::IntForm{0}));
         } else {
-            EXPECT_EQ(host.client_play.clock.show_text, "-1");
-            EXPECT_FALSE(host.client_play.clock.visible);
-            EXPECT_EQ(host.received.statistics_key, shell::SettingValue(shell::TextForm{"120"}));
+            EXPECT_EQ(host.client.client_play.clock.show_text, "-1");
+            EXPECT_FALSE(host.client.client_play.clock.visible);
+            EXPECT_EQ(host.client.received.statistics_key,
+                      shell::SettingValue(shell::TextForm{"120"}));
         }
     }
 }
@@ -218,8 +219,8 @@ TEST_F(ClientReceive, HudCommandsReachTheHudTheAudioAndTheTimeScale) {
     handle_local_server_message(host, {HudKind::sound, " 17x"});
     handle_local_server_message(host, {HudKind::sound, "nothing"});
     handle_local_server_message(host, {HudKind::targetPracticeDone, ""});
-    EXPECT_EQ(host.client_play.hud.brains_max, "12");
-    EXPECT_TRUE(host.client_play.hud.brains_visible);
+    EXPECT_EQ(host.client.client_play.hud.brains_max, "12");
+    EXPECT_TRUE(host.client.client_play.hud.brains_visible);
     test::RecordingAudio expected;
     (void)expected.play_profile("Beep", std::nullopt);
     expected.stop_voice(17);
@@ -228,7 +229,7 @@ TEST_F(ClientReceive, HudCommandsReachTheHudTheAudioAndTheTimeScale) {
     EXPECT_EQ(audio->calls_to("stop_voice"), expected.calls_to("stop_voice"));
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::FloatForm{0.00001f}));
     // No user interface: no dialog.
-    EXPECT_TRUE(host.received.dialog_text.empty());
+    EXPECT_TRUE(host.client.received.dialog_text.empty());
 }
 
 // Stands in for the menus and loading screens, which see every message.
@@ -248,13 +249,13 @@ TEST_F(ClientReceive, ALocalGamesMessagesTakeTheSameReceiver) {
     queue_host_event(host.link, HostEvent{HostEvent::LocalMessage{message}, 1});
     HostRulesHooks hooks(host);
     process_host_events(host, hooks);
-    EXPECT_EQ(host.client_play.hud.brains_max, "30");
+    EXPECT_EQ(host.client.client_play.hud.brains_max, "30");
     EXPECT_EQ(menus.messages, std::vector<gameplay::GameMessage>{message});
 }
 
 TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
-    ASSERT_TRUE(shell::create_player(host.user_files.roster, "Remy", host.vars).ok());
-    host.video_initialised = true;
+    ASSERT_TRUE(shell::create_player(host.user.files.roster, "Remy", host.user.vars).ok());
+    host.frame.video_initialised = true;
     const game::Scrambler codec = game::make_scrambler("120");
     struct Case {
         const char* what;
@@ -270,29 +271,29 @@ TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const shell::Vars before = host.user_files.roster;
-        shell::Vars expected = host.user_files.roster;
+        const shell::Vars before = host.user.files.roster;
+        shell::Vars expected = host.user.files.roster;
         if (c.counted) {
             shell::record_game_stats(expected, 4, 2);
         }
-        host.legacy_dialogs = {{LegacyGui::PlayGui, 0}};
+        host.legacy.dialogs = {{LegacyGui::PlayGui, 0}};
         audio->calls.clear();
         client_receive_message(host, gameplay::SyncClock{c.key, "0", false});
         client_receive_message(host, gameplay::GameEnd{c.statistics});
-        EXPECT_EQ(host.user_files.roster, expected);
-        EXPECT_EQ(host.user_files.roster != before, c.counted);
+        EXPECT_EQ(host.user.files.roster, expected);
+        EXPECT_EQ(host.user.files.roster != before, c.counted);
         EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
-        EXPECT_EQ(host.received.statistics_key, shell::SettingValue(shell::IntForm{0}));
-        ASSERT_FALSE(host.legacy_dialogs.empty());
-        EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::EndGameGui);
+        EXPECT_EQ(host.client.received.statistics_key, shell::SettingValue(shell::IntForm{0}));
+        ASSERT_FALSE(host.legacy.dialogs.empty());
+        EXPECT_EQ(host.legacy.dialogs.front().kind, LegacyGui::EndGameGui);
     }
 
     // A solo game counts nothing here.
-    host.server_state->solo_campaign = true;
-    const shell::Vars before = host.user_files.roster;
+    host.rules.server_state->solo_campaign = true;
+    const shell::Vars before = host.user.files.roster;
     client_receive_message(host, gameplay::SyncClock{"120", "0", false});
     client_receive_message(host, gameplay::GameEnd{game::scramble_value(codec, "1 4 2")});
-    EXPECT_EQ(host.user_files.roster, before);
+    EXPECT_EQ(host.user.files.roster, before);
 }
 
 TEST(ClientReceiveLists, StringsInRangeFillsWithEmptyTexts) {
@@ -308,9 +309,9 @@ TEST_F(ClientReceive, AMapListOpensTheVoteScreenOnlyWhenAskedForWhilePlaying) {
     const std::vector<gameplay::MapListEntry> maps = {{"missions/a.ron", "A"}};
     gameplay::ActionMap move;
     move.name = "movemap";
-    host.action_maps.maps.push_back(move);
-    host.action_maps.active = {"movemap"};
-    host.booted = true;
+    host.console.action_maps.maps.push_back(move);
+    host.console.action_maps.active = {"movemap"};
+    host.console.booted = true;
     struct Case {
         const char* what;
         std::vector<gameplay::MapListEntry> entries;
@@ -324,14 +325,14 @@ TEST_F(ClientReceive, AMapListOpensTheVoteScreenOnlyWhenAskedForWhilePlaying) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host.key_functions.vote_menu_requested = false;
-        host.received.map_list_requested = c.requested;
-        host.action_maps.active = {"movemap"};
+        host.console.key_functions.vote_menu_requested = false;
+        host.client.received.map_list_requested = c.requested;
+        host.console.action_maps.active = {"movemap"};
         client_receive_message(host, gameplay::MapList{c.entries});
-        EXPECT_EQ(host.client_play.map_list, c.entries);
-        EXPECT_FALSE(host.received.map_list_requested);
-        EXPECT_EQ(host.key_functions.vote_menu_requested, c.opens);
-        EXPECT_EQ(host.action_maps.active.empty(), c.opens);
+        EXPECT_EQ(host.client.client_play.map_list, c.entries);
+        EXPECT_FALSE(host.client.received.map_list_requested);
+        EXPECT_EQ(host.console.key_functions.vote_menu_requested, c.opens);
+        EXPECT_EQ(host.console.action_maps.active.empty(), c.opens);
     }
 }
 

@@ -47,10 +47,10 @@ ClientReplication busy_state() {
 
 TEST(ClientReplicationReset, KeepsInputsAndStatisticsAndClearsTheRest) {
     HostContext host;
-    host.client_replication = busy_state();
-    reset_client_replication(host);
-    ASSERT_TRUE(host.client_replication);
-    ClientReplication& state = *host.client_replication;
+    host.client.client_replication = busy_state();
+    reset_client_replication(host.client, host.world);
+    ASSERT_TRUE(host.client.client_replication);
+    ClientReplication& state = *host.client.client_replication;
 
     // The numbering continues: the next command is the sixth, not the first.
     EXPECT_EQ(state.inputs.next_sequence, 6u);
@@ -81,38 +81,38 @@ TEST(ClientReplicationReset, KeepsInputsAndStatisticsAndClearsTheRest) {
 
 TEST(ClientReplicationReset, TheServersRestartOfReplicationResetsTheCurrentSessionOnly) {
     HostContext host;
-    host.console.echo = false;
+    host.console.log.echo = false;
     HostRulesHooks hooks{host};
-    host.session.own_id = 60;
-    host.client_replication = busy_state();
+    host.session.block.own_id = 60;
+    host.client.client_replication = busy_state();
     // A message for a session that has ended changes nothing.
     check_join_mission(host, hooks, 59, session::LoadReset{});
-    EXPECT_EQ(host.client_replication->snapshots.size(), 1u);
+    EXPECT_EQ(host.client.client_replication->snapshots.size(), 1u);
     check_join_mission(host, hooks, 60, session::LoadReset{});
-    EXPECT_TRUE(host.client_replication->snapshots.empty());
-    EXPECT_EQ(host.client_replication->inputs.next_sequence, 6u);
+    EXPECT_TRUE(host.client.client_replication->snapshots.empty());
+    EXPECT_EQ(host.client.client_replication->inputs.next_sequence, 6u);
 }
 
 TEST(ClientReplicationReset, RightAfterConnectEqualsANewState) {
     HostContext host;
-    host.client_replication = new_client_replication();
-    reset_client_replication(host);
-    ASSERT_TRUE(host.client_replication);
-    EXPECT_EQ(host.client_replication->inputs.next_sequence, 1u);
-    EXPECT_EQ(host.client_replication->interp_delay, 2.0);
-    EXPECT_EQ(host.client_replication->prediction.rotation_offset,
+    host.client.client_replication = new_client_replication();
+    reset_client_replication(host.client, host.world);
+    ASSERT_TRUE(host.client.client_replication);
+    EXPECT_EQ(host.client.client_replication->inputs.next_sequence, 1u);
+    EXPECT_EQ(host.client.client_replication->interp_delay, 2.0);
+    EXPECT_EQ(host.client.client_replication->prediction.rotation_offset,
               (game::Quaternion{0.0f, 0.0f, 0.0f, 1.0f}));
 
     // Without a client session there is nothing to reset.
     HostContext offline;
-    reset_client_replication(offline);
-    EXPECT_FALSE(offline.client_replication);
+    reset_client_replication(offline.client, offline.world);
+    EXPECT_FALSE(offline.client.client_replication);
 }
 
 TEST(ClientReplicationReset, RemovesOnlyTheObjectsTheClientMade) {
     HostContext host;
-    host.game.emplace();
-    Game& game = *host.game;
+    host.world.game.emplace();
+    Game& game = *host.world.game;
     game.registry = gameplay::new_object_registry(1);
     const auto flag_entity =
         game::add_flag(game.world, std::make_shared<game::FlagParams>(), assets::Point3{1, 2, 3});
@@ -135,15 +135,15 @@ TEST(ClientReplicationReset, RemovesOnlyTheObjectsTheClientMade) {
     state.map_objects[600] = spawned_entity;
     state.spawned_map_objects[600] = spawned;
     state.map_objects[601] = mission_entity;
-    host.client_replication = std::move(state);
-    reset_client_replication(host);
+    host.client.client_replication = std::move(state);
+    reset_client_replication(host.client, host.world);
 
     EXPECT_EQ(gameplay::object_entry(game.registry, flag), nullptr);
     EXPECT_EQ(gameplay::object_entry(game.registry, spawned), nullptr);
     EXPECT_NE(gameplay::object_entry(game.registry, mission_object), nullptr);
     EXPECT_TRUE(game.world.flags.empty());
     EXPECT_EQ(game.world.map_objects.size(), 1u);
-    EXPECT_TRUE(host.client_replication->map_objects.empty());
+    EXPECT_TRUE(host.client.client_replication->map_objects.empty());
 }
 
 }  // namespace

@@ -246,20 +246,20 @@ protected:
 
     void prepare(Machine& machine) {
         HostContext& client = machine.host;
-        client.console.echo = false;
+        client.console.log.echo = false;
         client.audio = std::make_unique<test::RecordingAudio>();
-        client.asset_dir = host.asset_dir;
-        client.assets = host.assets;
-        client.server_state = gameplay::new_server_state();
+        client.data.asset_dir = host.data.asset_dir;
+        client.data.assets = host.data.assets;
+        client.rules.server_state = gameplay::new_server_state();
         client.client_side = &machine.sink;
         machine.sink.host = &client;
-        client.session.transport_factory =
+        client.session.block.transport_factory =
             [](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
             KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
             return std::unique_ptr<net::Transport>(std::move(*pair));
         };
         machine.hooks.reload_game_data();
-        for (assets::DefRegistryEntry& entry : client.defs.entries) {
+        for (assets::DefRegistryEntry& entry : client.data.defs.entries) {
             entry.permanent = true;
         }
     }
@@ -271,9 +271,9 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                               });
-    ASSERT_TRUE(server_local_address(host.session));
+    ASSERT_TRUE(server_local_address(host.session.block));
     const std::string address =
-        "127.0.0.1:" + std::to_string(server_local_address(host.session)->port);
+        "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
     HostParts server_parts(hooks);
     Machine machine;
     prepare(machine);
@@ -289,7 +289,7 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             host_tick(host, hooks, server_parts);
-            for (const auto& [id, remote] : host.session.clients) {
+            for (const auto& [id, remote] : host.session.block.clients) {
                 forward_applied = forward_applied || remote.last_command.throttle == 1.0f;
             }
             pace_client_input(client, forward);
@@ -299,10 +299,12 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
         return done();
     };
     ASSERT_TRUE(run_until([&] {
-        return client.client_replication && client.client_replication->snapshots_received >= 20;
-    })) << (client.client_replication ? client.client_replication->snapshots_received : 0);
+        return client.client.client_replication &&
+               client.client.client_replication->snapshots_received >= 20;
+    })) << (client.client.client_replication ? client.client.client_replication->snapshots_received
+                                             : 0);
 
-    const ClientReplication& state = *client.client_replication;
+    const ClientReplication& state = *client.client.client_replication;
     EXPECT_EQ(state.snapshots_rejected, 0u);
     EXPECT_LE(state.snapshots.size(), kStoredSnapshots);
     EXPECT_EQ(state.snapshots.size(), state.snapshot_order.size());
@@ -314,8 +316,8 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
     // The server confirms the commands the client sent.
     EXPECT_GT(state.inputs.acknowledged, 0u);
     EXPECT_LT(state.inputs.acknowledged, state.inputs.next_sequence);
-    ASSERT_EQ(host.session.clients.size(), 1u);
-    EXPECT_TRUE(host.session.clients.begin()->second.input.last_applied);
+    ASSERT_EQ(host.session.block.clients.size(), 1u);
+    EXPECT_TRUE(host.session.block.clients.begin()->second.input.last_applied);
     EXPECT_TRUE(forward_applied);
 }
 

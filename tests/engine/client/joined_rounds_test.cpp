@@ -29,15 +29,15 @@ protected:
     // A round of 45 s on kr1_5 with four bots, the server's player in it
     // and `client` joined.
     void start(test::ClientMachine& client) {
-        host.server_state->round_length_s = 45.0f;
+        host.rules.server_state->round_length_s = 45.0f;
         // The play screen comes up as in the window.
-        host.video_initialised = true;
-        client.host.video_initialised = true;
+        host.frame.video_initialised = true;
+        client.host.frame.video_initialised = true;
         test::host_network_game(host, hooks, "missions/kr1_5.ron", 4, 8);
         connect_local_client(host, hooks, std::vector<std::string>{"Host", "", "0"});
         ASSERT_TRUE(client.join(host));
-        host.session.fixed_clock_ms = 0.0;
-        client.host.session.fixed_clock_ms = 0.0;
+        host.session.block.fixed_clock_ms = 0.0;
+        client.host.session.block.fixed_clock_ms = 0.0;
     }
 
     // One server step; the client steps every second one.

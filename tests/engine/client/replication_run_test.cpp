@@ -36,7 +36,7 @@ class ReplicationRun : public test::DevAssetHost {
 protected:
     // Puts the server's socket behind a faulty link of `config`.
     void fault_server_link(const test::FaultyLinkConfig& config) {
-        host.session.transport_factory =
+        host.session.block.transport_factory =
             [this, config](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
             KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
             auto link = std::make_unique<test::FaultyLink>(std::move(*pair), config);
@@ -49,8 +49,8 @@ protected:
     // ended; both clocks then start from 0 and move one step at a time.
     void join(test::ClientMachine& client) {
         ASSERT_TRUE(client.join(host));
-        host.session.fixed_clock_ms = 0.0;
-        client.host.session.fixed_clock_ms = 0.0;
+        host.session.block.fixed_clock_ms = 0.0;
+        client.host.session.block.fixed_clock_ms = 0.0;
     }
 
     void step(test::ClientMachine& client) {
@@ -77,10 +77,10 @@ protected:
 using PositionLog = std::map<std::uint32_t, std::map<std::uint32_t, game::Vec3>>;
 
 void log_positions(const HostContext& server, PositionLog& log) {
-    if (!server.game) {
+    if (!server.world.game) {
         return;
     }
-    const game::World& world = server.game->world;
+    const game::World& world = server.world.game->world;
     auto& row = log[static_cast<std::uint32_t>(world.clock_ms / game::kStepMs)];
     for (const game::Tank& tank : world.tanks) {
         if (!tank.removed) {
@@ -126,15 +126,15 @@ TEST_F(ReplicationRun, OverALossyLinkEveryRemoteTankIsWhereTheServerHadItAtTheDi
     for (int tick = 0; tick < 2000; ++tick) {
         step(client);
         log_positions(host, log);
-        const auto& replication = client.host.client_replication;
-        if (!replication || !replication->clock_started || !client.host.game) {
+        const auto& replication = client.host.client.client_replication;
+        if (!replication || !replication->clock_started || !client.host.world.game) {
             continue;
         }
         for (const auto& [server_id, local] : replication->tanks) {
             if (server_id == replication->controlled_id) {
                 continue;
             }
-            const game::Tank* shown = game::find_tank(client.host.game->world, local.handle);
+            const game::Tank* shown = game::find_tank(client.host.world.game->world, local.handle);
             const auto expected = server_position_at(log, server_id, replication->display_clock);
             if (shown == nullptr || !expected) {
                 continue;
@@ -160,8 +160,8 @@ TEST_F(ReplicationRun, OverALossyLinkEveryRemoteTankIsWhereTheServerHadItAtTheDi
             }
         }
     }
-    ASSERT_TRUE(client.host.client_replication);
-    const ClientReplication& replication = *client.host.client_replication;
+    ASSERT_TRUE(client.host.client.client_replication);
+    const ClientReplication& replication = *client.host.client.client_replication;
     // The link did its damage both ways.
     ASSERT_NE(server_link_, nullptr);
     ASSERT_NE(client_link_, nullptr);
@@ -183,13 +183,13 @@ TEST_F(ReplicationRun, OnALosslessLinkThePredictedTankNeverDisagreesWithTheServe
     join(client);
 
     // The turret turns by the keys, not after an aim camera.
-    shell::set_setting_string(client.host.vars, "input.aim_mode", "0");
+    shell::set_setting_string(client.host.user.vars, "input.aim_mode", "0");
     net::SplitMix64 random{2024};
     const auto axis = [&] { return platform::format_f64(random.next_unit() * 2.0 - 1.0); };
     const auto turn = [&](double scale) {
         return platform::format_f64((random.next_unit() * 2.0 - 1.0) * scale);
     };
-    gameplay::MoveState& move = client.host.client_play.move;
+    gameplay::MoveState& move = client.host.client.client_play.move;
     bool fire_held = false;
     for (int tick = 0; tick < 1000; ++tick) {
         gameplay::set_move_action_text(move, gameplay::BindAction::MoveRight, axis());
@@ -202,8 +202,9 @@ TEST_F(ReplicationRun, OnALosslessLinkThePredictedTankNeverDisagreesWithTheServe
         }
         step(client);
     }
-    ASSERT_TRUE(client.host.client_replication);
-    const PredictionStatistics& stats = client.host.client_replication->prediction.statistics;
+    ASSERT_TRUE(client.host.client.client_replication);
+    const PredictionStatistics& stats =
+        client.host.client.client_replication->prediction.statistics;
     EXPECT_GT(stats.reconciles_checked, 800u);
     EXPECT_EQ(stats.mispredicted, 0u) << "first differing words: " << [&] {
         std::string text;
@@ -230,23 +231,25 @@ void ReplicationRun::expect_client_follows_mission_change(const std::function<vo
     // Where the client shows each remote tank, by server id.
     const auto shown_tanks = [&] {
         std::map<std::uint32_t, game::Vec3> shown;
-        const auto& replication = client.host.client_replication;
-        if (!replication || !client.host.game) {
+        const auto& replication = client.host.client.client_replication;
+        if (!replication || !client.host.world.game) {
             return shown;
         }
         for (const auto& [server_id, local] : replication->tanks) {
             if (server_id == replication->controlled_id) {
                 continue;
             }
-            if (const game::Tank* tank = game::find_tank(client.host.game->world, local.handle)) {
+            if (const game::Tank* tank =
+                    game::find_tank(client.host.world.game->world, local.handle)) {
                 shown[server_id] = tank->position;
             }
         }
         return shown;
     };
     const auto decoded = [&]() -> std::uint64_t {
-        return client.host.client_replication ? client.host.client_replication->snapshots_received
-                                              : 0;
+        return client.host.client.client_replication
+                   ? client.host.client.client_replication->snapshots_received
+                   : 0;
     };
     const auto step_until = [&](int steps, const auto& done) {
         for (int tick = 0; tick < steps && !done(); ++tick) {
@@ -283,7 +286,7 @@ void ReplicationRun::expect_client_follows_mission_change(const std::function<vo
         }
     }
     EXPECT_GE(moved, 1u) << "of " << first.size() << " remote tanks";
-    EXPECT_EQ(client.host.client_replication->snapshots_rejected, 0u);
+    EXPECT_EQ(client.host.client.client_replication->snapshots_rejected, 0u);
 }
 
 TEST_F(ReplicationRun, AfterTheConsoleLoadsAMissionTheClientFollowsTheNewRound) {
@@ -295,8 +298,8 @@ TEST_F(ReplicationRun, AfterTheConsoleLoadsAMissionTheClientFollowsTheNewRound) 
 TEST_F(ReplicationRun, AfterTheRoundRunsOutTheClientFollowsTheNextMission) {
     // A short round, so that its end and the pause after it come within a
     // few thousand steps.
-    ASSERT_TRUE(host.server_state);
-    host.server_state->round_length_s = 20.0f;
+    ASSERT_TRUE(host.rules.server_state);
+    host.rules.server_state->round_length_s = 20.0f;
     test::host_network_game(host, hooks, "missions/kr1_5.ron", 4, 8);
     expect_client_follows_mission_change([] {}, 3000);
 }

@@ -36,7 +36,7 @@ protected:
         user_ = *root_ / ("user_" + std::string(info->name()));
         fs::remove_all(user_);
         fs::create_directories(user_);
-        host.user_dir = user_;
+        host.user.dir = user_;
         audio_ = static_cast<test::RecordingAudio*>(host.audio.get());
         // What the game data registered at the fixture's load is not the boot's.
         audio_->calls.clear();
@@ -54,16 +54,18 @@ protected:
     }
 
     bool boot(Texts args) {
-        host.game_args = std::move(args);
+        host.console.game_args = std::move(args);
         return legacy_boot_script(host);
     }
 
-    std::string setting(const char* key) const { return shell::get_setting_string(host.vars, key); }
+    std::string setting(const char* key) const {
+        return shell::get_setting_string(host.user.vars, key);
+    }
 
     // "{level} {text}" of every console line, in order.
     Texts log() const {
         Texts out;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             out.push_back(std::to_string(line.level) + " " + line.text);
         }
         return out;
@@ -78,7 +80,7 @@ protected:
     }
     std::size_t lines_containing(const std::string& part) const {
         std::size_t n = 0;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             n += line.text.find(part) != std::string::npos ? 1 : 0;
         }
         return n;
@@ -120,26 +122,27 @@ TEST_F(BootScript, NoArgumentsWritesTheDefaultsAndStartsTheClient) {
     EXPECT_EQ(setting("server.bot_team.5"), "BlueTeam");
     // The defaults given as texts are stored typed: whole numbers as
     // integers, the rest as floats.
-    const auto* hdr = shell::find_setting_value(host.vars, "graphics.hdr");
-    const auto* bloom = shell::find_setting_value(host.vars, "graphics.bloom");
+    const auto* hdr = shell::find_setting_value(host.user.vars, "graphics.hdr");
+    const auto* bloom = shell::find_setting_value(host.user.vars, "graphics.bloom");
     ASSERT_TRUE(hdr && bloom);
     EXPECT_EQ(*hdr, shell::SettingValue(shell::IntForm{1}));
     EXPECT_EQ(*bloom, shell::SettingValue(shell::FloatForm{0.7f}));
     EXPECT_EQ(setting("input.mouse_sensitivity"), "0.25");
 
-    ASSERT_TRUE(host.server_state);
-    EXPECT_FALSE(host.server_state->dedicated);
-    EXPECT_TRUE(host.boot.requested_mission.empty());
-    EXPECT_TRUE(host.boot.connect_address.empty());
-    EXPECT_EQ(host.console.log_mode, 0u);
+    ASSERT_TRUE(host.rules.server_state);
+    EXPECT_FALSE(host.rules.server_state->dedicated);
+    EXPECT_TRUE(host.console.boot.requested_mission.empty());
+    EXPECT_TRUE(host.console.boot.connect_address.empty());
+    EXPECT_EQ(host.console.log.log_mode, 0u);
     // The client's start: the key bindings' move map, the sound lists and
     // the mouse coupling.
-    EXPECT_TRUE(host.boot.interface_sounds_registered && host.boot.music_list_registered);
-    EXPECT_TRUE(host.boot.dialogs_capture_mouse);
-    EXPECT_FALSE(host.action_maps.maps.empty());
+    EXPECT_TRUE(host.console.boot.interface_sounds_registered &&
+                host.console.boot.music_list_registered);
+    EXPECT_TRUE(host.console.boot.dialogs_capture_mouse);
+    EXPECT_FALSE(host.console.action_maps.maps.empty());
     EXPECT_FALSE(audio_->calls_to("register_definitions").empty());
     // The test host brings its own sockets: no real master is added.
-    EXPECT_FALSE(shell::has_setting(host.vars, "net.default_masters_added"));
+    EXPECT_FALSE(shell::has_setting(host.user.vars, "net.default_masters_added"));
 }
 
 TEST_F(BootScript, LaterLayersWinInOrder) {
@@ -170,7 +173,7 @@ TEST_F(BootScript, LaterLayersWinInOrder) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        host.vars = {};
+        host.user.vars = {};
         EXPECT_TRUE(boot(c.args));
         EXPECT_EQ(setting("server.max_bots"), c.max_bots);
         EXPECT_EQ(setting("video.full_screen"), c.full_screen);
@@ -204,19 +207,19 @@ TEST_F(BootScript, ArgumentsReachTheHostAndTheServerState) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        host.vars = {};
-        host.boot.requested_mission.clear();
-        host.boot.connect_address.clear();
-        host.pending_join.reset();
-        host.server_state->legacy_game_mode = 0;
-        host.console.lines.clear();
+        host.user.vars = {};
+        host.console.boot.requested_mission.clear();
+        host.console.boot.connect_address.clear();
+        host.client.pending_join.reset();
+        host.rules.server_state->legacy_game_mode = 0;
+        host.console.log.lines.clear();
         EXPECT_TRUE(boot(c.args));
-        EXPECT_EQ(host.boot.requested_mission, c.mission);
-        EXPECT_EQ(host.boot.connect_address, c.connect);
+        EXPECT_EQ(host.console.boot.requested_mission, c.mission);
+        EXPECT_EQ(host.console.boot.connect_address, c.connect);
         // The client joins the -connect server as the local player.
-        EXPECT_EQ(host.pending_join != nullptr, !c.connect.empty());
-        EXPECT_EQ(host.server_state->legacy_game_mode, c.game_mode);
-        EXPECT_EQ(host.console.log_mode, c.log_mode);
+        EXPECT_EQ(host.client.pending_join != nullptr, !c.connect.empty());
+        EXPECT_EQ(host.rules.server_state->legacy_game_mode, c.game_mode);
+        EXPECT_EQ(host.console.log.log_mode, c.log_mode);
         EXPECT_EQ(setting("video.display_device"), c.display_device);
         // None of these is an error the player sees at boot.
         EXPECT_EQ(lines_containing("Error"), 0u);
@@ -242,7 +245,7 @@ TEST_F(BootScript, ErrorsComeFirstAndUnknownArgumentsLast) {
     EXPECT_EQ(all[all.size() - 2], "2 %Error: Unkown command line argument: --help");
     EXPECT_EQ(all.back(), "2 %Error: Unkown command line argument: /help");
     // The mode that is none of the four reads as Battlemode.
-    EXPECT_EQ(host.server_state->legacy_game_mode, 0);
+    EXPECT_EQ(host.rules.server_state->legacy_game_mode, 0);
 }
 
 TEST_F(BootScript, HelpLogsTheTableAndStartsNothing) {
@@ -253,11 +256,11 @@ TEST_F(BootScript, HelpLogsTheTableAndStartsNothing) {
     EXPECT_EQ(lines_containing("Dedicated"), 0u);
     EXPECT_EQ(log().back(), "2 %Error: Unkown command line argument: -bogus");
     EXPECT_TRUE(audio_->calls.empty());
-    EXPECT_FALSE(host.session.server);
-    EXPECT_TRUE(host.server_state->mission_name.empty());
+    EXPECT_FALSE(host.session.block.server);
+    EXPECT_TRUE(host.rules.server_state->mission_name.empty());
     // The arguments before the help still apply.
-    EXPECT_TRUE(host.server_state->dedicated);
-    EXPECT_EQ(host.boot.requested_mission, "missions/kr1_5.ron");
+    EXPECT_TRUE(host.rules.server_state->dedicated);
+    EXPECT_EQ(host.console.boot.requested_mission, "missions/kr1_5.ron");
 }
 
 TEST_F(BootScript, DedicatedWithoutMissionSaysSo) {
@@ -269,22 +272,22 @@ TEST_F(BootScript, DedicatedWithoutMissionSaysSo) {
     EXPECT_LT(server, dedicated);
     EXPECT_LT(dedicated, none);
     EXPECT_EQ(lines_containing("Client"), 0u);
-    EXPECT_TRUE(host.server_state->dedicated);
+    EXPECT_TRUE(host.rules.server_state->dedicated);
     EXPECT_TRUE(audio_->calls.empty());
-    EXPECT_FALSE(host.session.server);
+    EXPECT_FALSE(host.session.block.server);
 }
 
 TEST_F(BootScript, DedicatedStartsTheMissionOnTheServer) {
     EXPECT_TRUE(boot({"-dedicated", "-mission", "kr1_5"}));
     EXPECT_FALSE(logged("0 No mission specified (use -mission filename)"));
     EXPECT_EQ(lines_containing("Client"), 0u);
-    ASSERT_TRUE(host.server_state);
-    EXPECT_TRUE(host.server_state->dedicated);
-    EXPECT_EQ(host.server_state->multiplayer, std::optional<bool>(true));
-    EXPECT_EQ(host.server_state->mission_name, "missions/kr1_5.ron");
+    ASSERT_TRUE(host.rules.server_state);
+    EXPECT_TRUE(host.rules.server_state->dedicated);
+    EXPECT_EQ(host.rules.server_state->multiplayer, std::optional<bool>(true));
+    EXPECT_EQ(host.rules.server_state->mission_name, "missions/kr1_5.ron");
     // A network game: the server's port is open, on loopback in this test.
-    ASSERT_TRUE(host.session.server);
-    EXPECT_TRUE(server_local_address(host.session));
+    ASSERT_TRUE(host.session.block.server);
+    EXPECT_TRUE(server_local_address(host.session.block));
 }
 
 TEST_F(BootScript, ClientOpensOpenAlInAnyCaseAndLogsTheDriverAnswers) {
@@ -305,10 +308,10 @@ TEST_F(BootScript, ClientOpensOpenAlInAnyCaseAndLogsTheDriverAnswers) {
         audio_->calls.clear();
         audio_->open_output_result = c.open_result;
         audio_->string_result = "Ans";
-        host.console.lines.clear();
-        shell::set_setting_value(host.vars, "audio.driver", shell::TextForm{c.driver});
-        shell::set_setting_value(host.vars, "audio.master_volume", shell::TextForm{"0.5x"});
-        shell::set_setting_value(host.vars, "audio.music_volume", shell::FloatForm{0.25f});
+        host.console.log.lines.clear();
+        shell::set_setting_value(host.user.vars, "audio.driver", shell::TextForm{c.driver});
+        shell::set_setting_value(host.user.vars, "audio.master_volume", shell::TextForm{"0.5x"});
+        shell::set_setting_value(host.user.vars, "audio.music_volume", shell::FloatForm{0.25f});
         start_client(host);
 
         EXPECT_EQ(audio_->calls_to("open_output").size(), c.opened ? 1u : 0u);
@@ -337,7 +340,7 @@ TEST_F(BootScript, ClientOpensOpenAlInAnyCaseAndLogsTheDriverAnswers) {
         EXPECT_EQ(volumes.front(), "set_channel_volume(1, 0)");
         EXPECT_EQ(volumes[3], "set_channel_volume(4, 0.25)");
         EXPECT_EQ(volumes.back(), "set_channel_volume(8, 0)");
-        EXPECT_FALSE(host.server_state->dedicated);
+        EXPECT_FALSE(host.rules.server_state->dedicated);
     }
 }
 
@@ -349,10 +352,10 @@ TEST_F(BootScript, ClientOfALocalGameTakesAnyFreePort) {
     const Case kCases[] = {{std::nullopt, std::nullopt}, {false, 0}, {true, std::nullopt}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(c.solo_campaign));
-        host.session.requested_port.reset();
-        host.server_state->solo_campaign = c.solo_campaign;
+        host.session.block.requested_port.reset();
+        host.rules.server_state->solo_campaign = c.solo_campaign;
         start_client(host);
-        EXPECT_EQ(host.session.requested_port, c.port);
+        EXPECT_EQ(host.session.block.requested_port, c.port);
     }
 }
 
@@ -378,27 +381,27 @@ TEST_F(BootScript, UnreadableSoundListRegistersNothing) {
     const fs::path empty = user_ / "no_assets";
     fs::create_directories(empty / "data");
     write_file(empty / "data" / "sounds.ron", "(interface: [Broken(");
-    host.asset_dir = empty;
+    host.data.asset_dir = empty;
     register_boot_sounds(host, "interface");
     EXPECT_TRUE(audio_->calls.empty());
-    ASSERT_EQ(host.console.lines.size(), 1u);
-    EXPECT_EQ(host.console.lines[0].level, 2);
-    EXPECT_EQ(host.console.lines[0].text.rfind("data file: ", 0), 0u);
+    ASSERT_EQ(host.console.log.lines.size(), 1u);
+    EXPECT_EQ(host.console.log.lines[0].level, 2);
+    EXPECT_EQ(host.console.log.lines[0].text.rfind("data file: ", 0), 0u);
 }
 
 TEST_F(BootScript, MenuStatesOpenOnTheirScreensWithTheRoundLengthOfTheBoot) {
-    host.menus = create_menu_states(1.0f);
-    host.menus->mode = menu::MenuMode::InGame;
-    host.server_state->round_length_s = 300.0f;
+    host.menu.states = create_menu_states(1.0f);
+    host.menu.states->mode = menu::MenuMode::InGame;
+    host.rules.server_state->round_length_s = 300.0f;
     create_menu_states(host);
-    ASSERT_TRUE(host.menus);
+    ASSERT_TRUE(host.menu.states);
     using menu::Screen;
-    EXPECT_EQ(host.menus->shell.screen_stack, std::vector<Screen>{Screen::PlayerSelect});
-    EXPECT_EQ(host.menus->in_game.screen_stack, std::vector<Screen>{Screen::Pause});
-    EXPECT_EQ(host.menus->results.screen_stack, std::vector<Screen>{Screen::Results});
-    EXPECT_EQ(host.menus->saved_round_length, 300.0f);
-    EXPECT_EQ(host.menus->mode, menu::MenuMode::Shell);
-    EXPECT_EQ(host.menus->last_gui, 255);
+    EXPECT_EQ(host.menu.states->shell.screen_stack, std::vector<Screen>{Screen::PlayerSelect});
+    EXPECT_EQ(host.menu.states->in_game.screen_stack, std::vector<Screen>{Screen::Pause});
+    EXPECT_EQ(host.menu.states->results.screen_stack, std::vector<Screen>{Screen::Results});
+    EXPECT_EQ(host.menu.states->saved_round_length, 300.0f);
+    EXPECT_EQ(host.menu.states->mode, menu::MenuMode::Shell);
+    EXPECT_EQ(host.menu.states->last_gui, 255);
 
     lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         EXPECT_THROW(create_menu_states(host), platform::Panic);

@@ -9,8 +9,10 @@
 #include <variant>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -59,7 +61,7 @@ protected:
     }
 
     void set(std::string_view key, std::string_view value) {
-        shell::set_setting_value(host.vars, key, shell::TextForm{std::string(value)});
+        shell::set_setting_value(host.user.vars, key, shell::TextForm{std::string(value)});
     }
 
     // A network game on kr1_5 on a loopback port, with no player yet.
@@ -68,18 +70,18 @@ protected:
                                   [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                       gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                                   });
-        ASSERT_TRUE(host.session.server);
+        ASSERT_TRUE(host.session.block.server);
     }
 
     std::vector<std::string> logged() const {
         std::vector<std::string> texts;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             texts.push_back(line.text);
         }
         return texts;
     }
 
-    gameplay::ServerState& state() { return *host.server_state; }
+    gameplay::ServerState& state() { return *host.rules.server_state; }
 
     // The answer after what the command logged: the last line.
     static std::string last_line(const std::string& text) {
@@ -100,7 +102,7 @@ TEST_F(ConsoleCommands, HelpAnswersItsFourLines) {
               "network tests: simLag LOSS% LAGMS | echo TEXT\n");
     EXPECT_EQ(ran, 1u);
     // Answers are not logged.
-    EXPECT_TRUE(host.console.lines.empty());
+    EXPECT_TRUE(host.console.log.lines.empty());
 }
 
 TEST_F(ConsoleCommands, WaitingLinesRunInOrderAndWhatTheyLogIsShownWithoutEcho) {
@@ -117,9 +119,9 @@ TEST_F(ConsoleCommands, WaitingLinesRunInOrderAndWhatTheyLogIsShownWithoutEcho) 
 
 TEST_F(ConsoleCommands, WhatACommandLogsIsShownWithoutEchoAfterTheLogStoppedKeepingLines) {
     set("server.name", "Box");
-    host.console.lines.assign(kConsoleLogMaxLines, ConsoleLine{0, "old"});
+    host.console.log.lines.assign(kConsoleLogMaxLines, ConsoleLine{0, "old"});
     EXPECT_EQ(type({"echo one", "get server.name"}), "one\nserver.name = Box\n");
-    EXPECT_EQ(host.console.lines.size(), kConsoleLogMaxLines);
+    EXPECT_EQ(host.console.log.lines.size(), kConsoleLogMaxLines);
 }
 
 TEST_F(ConsoleCommands, QuitLogsAndRaisesTheHostsQuit) {
@@ -128,7 +130,7 @@ TEST_F(ConsoleCommands, QuitLogsAndRaisesTheHostsQuit) {
 }
 
 TEST_F(ConsoleCommands, SetAndGetWorkOnTheSettingsStore) {
-    host.vars.entries.clear();
+    host.user.vars.entries.clear();
     set("Server.Name", "Old");
     set("server.port", "28000");
     set("video.width", "800");
@@ -157,14 +159,14 @@ TEST_F(ConsoleCommands, SetAndGetWorkOnTheSettingsStore) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(type({c.line}), c.answer);
     }
-    ASSERT_GE(host.vars.entries.size(), 5u);
-    EXPECT_EQ(host.vars.entries[0].key, "Server.Name");
-    EXPECT_EQ(host.vars.entries[0].value, shell::SettingValue(shell::TextForm{"New"}));
-    EXPECT_EQ(host.vars.entries[3].key, "misc.newkey");
-    EXPECT_EQ(host.vars.entries[3].value, shell::SettingValue(shell::IntForm{3}));
-    EXPECT_EQ(host.vars.entries[4].value, shell::SettingValue(shell::FloatForm{1.5f}));
+    ASSERT_GE(host.user.vars.entries.size(), 5u);
+    EXPECT_EQ(host.user.vars.entries[0].key, "Server.Name");
+    EXPECT_EQ(host.user.vars.entries[0].value, shell::SettingValue(shell::TextForm{"New"}));
+    EXPECT_EQ(host.user.vars.entries[3].key, "misc.newkey");
+    EXPECT_EQ(host.user.vars.entries[3].value, shell::SettingValue(shell::IntForm{3}));
+    EXPECT_EQ(host.user.vars.entries[4].value, shell::SettingValue(shell::FloatForm{1.5f}));
     // Settings commands log nothing.
-    EXPECT_TRUE(host.console.lines.empty());
+    EXPECT_TRUE(host.console.log.lines.empty());
 }
 
 // A setting read only at start is stored like any other, and the answer says
@@ -186,8 +188,8 @@ TEST_F(ConsoleCommands, ASettingReadOnlyAtStartSaysWhenItTakesEffect) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(type({c.line}), c.answer);
     }
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.max_bots"), "2");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.port"), "28020");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.max_bots"), "2");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.port"), "28020");
 }
 
 // A typed number key takes only a number of its kind within the range its
@@ -219,10 +221,10 @@ TEST_F(ConsoleCommands, AValueOutsideItsKeysRangeIsRefusedWithTheRange) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(type({c.line}), c.answer);
     }
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.max_bots"), "6");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "audio.master_volume"), "1");
-    EXPECT_FALSE(shell::has_setting(host.vars, "server.port"));
-    EXPECT_FALSE(shell::has_setting(host.vars, "server.max_players"));
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.max_bots"), "6");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "audio.master_volume"), "1");
+    EXPECT_FALSE(shell::has_setting(host.user.vars, "server.port"));
+    EXPECT_FALSE(shell::has_setting(host.user.vars, "server.max_players"));
     // Within the range, a quoted number and a whole float are numbers too.
     EXPECT_EQ(type({"set server.max_bots 0", "set server.max_bots \"10\"", "host.minutes = 1e1",
                     "set audio.master_volume 0.5"}),
@@ -243,8 +245,8 @@ TEST_F(ConsoleCommands, ANameOrPasswordLongerThanTheFormTakesIsRefused) {
               "server.password: 17 characters refused (at most 16)\n");
     EXPECT_EQ(type({"set Player.Name \"" + std::string(17, 'n') + "\""}),
               "Player.Name: 17 characters refused (at most 16)\n");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.name"), "Box");
-    EXPECT_FALSE(shell::has_setting(host.vars, "server.password"));
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.name"), "Box");
+    EXPECT_FALSE(shell::has_setting(host.user.vars, "server.password"));
     // Characters count, not bytes: 24 of two bytes each are taken.
     std::string wide;
     for (int i = 0; i < 24; ++i) {
@@ -258,8 +260,8 @@ TEST_F(ConsoleCommands, PasswordsAreStoredButNeverShown) {
                     "get server.password", "get server.*"})
                   .find("hunter2"),
               std::string::npos);
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.password"), "hunter2");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.admin_password"), "x y");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.password"), "hunter2");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.admin_password"), "x y");
     EXPECT_EQ(type({"set server.password hunter2"}), "server.password = ********\n");
     EXPECT_EQ(type({"get Server.Password"}), "Server.Password = ********\n");
     const std::string listed = type({"get server.*"});
@@ -273,7 +275,7 @@ TEST_F(ConsoleCommands, StatusOfAListeningServerWithoutPlayers) {
     set("server.password", "pw");
     set("server.max_players", "300");
     start_network_server();
-    const auto local = server_local_address(host.session);
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
     const std::string mission_name = net::nth_tab_field(state().game_summary, 2);
     EXPECT_FALSE(mission_name.empty());
@@ -290,7 +292,7 @@ TEST_F(ConsoleCommands, StatusWithoutAServerPortIsNotListening) {
     set("server.max_players", "-4");
     set("player.name", "Ace\x01");
     host_start_server(host, hooks, "missions/kr1_5.ron");
-    const auto player = local_match_player(host);
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     const std::string text = type({"players"});
     const std::string id = std::to_string(player->id);
@@ -310,8 +312,8 @@ TEST_F(ConsoleCommands, StatusWithoutAServerPortIsNotListening) {
 class ConsoleKickTargets : public ConsoleCommands {
 protected:
     void seat(ClientId connection, gameplay::PlayerId id, std::string name) {
-        host.session.clients[connection] = SessionClient{};
-        host.match.connection_players[connection] = id;
+        host.session.block.clients[connection] = SessionClient{};
+        host.rules.match.connection_players[connection] = id;
         gameplay::MatchPlayer record;
         record.id = id;
         record.kind = gameplay::ConnectionKind::remote_client;
@@ -320,8 +322,8 @@ protected:
         state().client_ids.push_back(id);
     }
     void seat_everybody() {
-        host.session.clients.clear();
-        host.match.connection_players.clear();
+        host.session.block.clients.clear();
+        host.rules.match.connection_players.clear();
         state().players.clear();
         state().client_ids.clear();
         seat(kRemoteClientBase + 4, 2001, "Ace");
@@ -369,14 +371,14 @@ TEST_F(ConsoleKickTargets, TheTargetIsTheIdThenTheNameThenTheOnePrefix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         seat_everybody();
-        host.user_files.bans.bans.clear();
+        host.user.files.bans.bans.clear();
         const std::string text = type({c.line});
         EXPECT_EQ(last_line(text), c.answer + "\n");
         // The rules log the drop of a kicked player; a refusal logs nothing.
         EXPECT_EQ(text.starts_with("CDROP: "), c.gone.has_value()) << text;
         EXPECT_EQ(state().players.contains(c.gone.value_or(0)), false);
         EXPECT_EQ(state().players.size(), c.gone ? 4u : 5u);
-        EXPECT_EQ(host.user_files.bans.bans.size(), c.gone ? 1u : 0u);
+        EXPECT_EQ(host.user.files.bans.bans.size(), c.gone ? 1u : 0u);
     }
 }
 
@@ -409,7 +411,7 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
     hooks.set_setting(gameplay::SettingKey::max_players, "8");
     set("server.kick_ban_time", "300");
     start_network_server();
-    const auto local = server_local_address(host.session);
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
     const auto joining = connect_loopback_client("Remy");
     ASSERT_TRUE(joining);
@@ -421,17 +423,18 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
     const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
     while (!dropped && std::chrono::steady_clock::now() < deadline) {
         host_tick(host, hooks, parts);
-        client.poll(session_now(host.session));
+        client.poll(session_now(host.session.block));
         for (auto& event : client.take_events()) {
             if (auto* gone = std::get_if<net::ClientEvent::Disconnected>(&event.detail)) {
                 dropped = gone->reason.text();
             }
         }
         if (auto* connection = client.connection()) {
-            connection->send(session_now(host.session), client.transport());
+            connection->send(session_now(host.session.block), client.transport());
         }
-        if (!kicked && !listed_players(host).empty()) {
-            const auto [connection, player] = listed_players(host).front();
+        if (!kicked && !listed_players(host.link, host.session, host.rules).empty()) {
+            const auto [connection, player] =
+                listed_players(host.link, host.session, host.rules).front();
             const std::string text = type({"status"});
             EXPECT_NE(text.find("; 1/8 players, 0 bots\n"), std::string::npos) << text;
             EXPECT_NE(text.find("  Remy                 127.0.0.1:"), std::string::npos) << text;
@@ -439,7 +442,7 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
                       "kicked Remy (" + std::to_string(player) +
                           ") and banned for 300 s (server.kick_ban_time)\n");
             kicked = true;
-            EXPECT_TRUE(listed_players(host).empty());
+            EXPECT_TRUE(listed_players(host.link, host.session, host.rules).empty());
             EXPECT_FALSE(state().players.contains(player));
         }
         std::this_thread::yield();
@@ -448,10 +451,10 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
     ASSERT_TRUE(dropped);
     EXPECT_NE(dropped->find("You have been kicked from this server"), std::string::npos)
         << *dropped;
-    ASSERT_EQ(host.user_files.bans.bans.size(), 1u);
-    EXPECT_NE(host.user_files.bans.bans[0].ip.find("127.0.0.1"), std::string::npos)
-        << host.user_files.bans.bans[0].ip;
-    EXPECT_GT(host.user_files.bans.bans[0].until, 0);
+    ASSERT_EQ(host.user.files.bans.bans.size(), 1u);
+    EXPECT_NE(host.user.files.bans.bans[0].ip.find("127.0.0.1"), std::string::npos)
+        << host.user.files.bans.bans[0].ip;
+    EXPECT_GT(host.user.files.bans.bans[0].until, 0);
     EXPECT_EQ(type({"status"}).find("Remy"), std::string::npos);
 }
 
@@ -533,8 +536,8 @@ TEST_F(ConsoleCommands, TheRotationChangesOnlyToAListOfKnownMissions) {
         }
     }
     // The setting keeps the ids a start reads back.
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.map_rotation"), "kr1_5");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.map_rotation_random"), "1");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.map_rotation"), "kr1_5");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.map_rotation_random"), "1");
     EXPECT_TRUE(state().random_rotation);
     const std::string listing = type({"rotation"});
     EXPECT_EQ(listing.substr(0, listing.find('\n') + 1), "rotation (1 map, random order):\n");
@@ -563,10 +566,12 @@ TEST_F(ConsoleCommands, SimLagAnswersWithTheTextsAsTyped) {
     EXPECT_EQ(type({"simLag(5, 100.0);", "simlag 1 x"}),
               "simulated loss 5%, lag 100.0 ms\nsimulated loss 1%, lag x ms\n");
     // A server without its own client links has nothing to change.
-    EXPECT_TRUE(host.console.lines.empty());
-    host.session.clients[kRemoteClientBase + 1] = SessionClient{};
-    EXPECT_TRUE(set_simulated_net_params(host, kRemoteClientBase + 1, 5, 50));
-    EXPECT_FALSE(set_simulated_net_params(host, kRemoteClientBase + 2, 5, 50));
+    EXPECT_TRUE(host.console.log.lines.empty());
+    host.session.block.clients[kRemoteClientBase + 1] = SessionClient{};
+    EXPECT_TRUE(
+        set_simulated_net_params(host.session, host.console.log, kRemoteClientBase + 1, 5, 50));
+    EXPECT_FALSE(
+        set_simulated_net_params(host.session, host.console.log, kRemoteClientBase + 2, 5, 50));
     EXPECT_EQ(logged(), (std::vector<std::string>{
                             "setSimulatedNetParams: not in this build (debug builds or --features "
                             "net-sim)"}));
@@ -578,6 +583,9 @@ using ConsoleOutputGone = test::TempDirTest;
 // the console thread is running, a line is logged, a command answers. The
 // process lives on, the echo stops and the log file keeps every line.
 TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the server in a child made by fork, which Windows has not";
+#else
     const std::filesystem::path user = dir_;
     int stdin_pipe[2];
     ASSERT_EQ(::pipe(stdin_pipe), 0);
@@ -595,9 +603,9 @@ TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
         ConsoleInput console = spawn_console_thread();
         (void)console;
         HostContext host;
-        host.console = open_console_log(user, true);
-        console_log(host.console, 0, "first");
-        const bool echo_stopped = !host.console.echo;
+        host.console.log = open_console_log(user, true);
+        console_log(host.console.log, 0, "first");
+        const bool echo_stopped = !host.console.log.echo;
         auto [sender, input] = make_console_channel();
         if (!sender.send("echo second") || !sender.send("quit")) {
             std::_Exit(3);
@@ -612,6 +620,7 @@ TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read(user / "logs" / "console.log"), "first\nsecond\nConsole: quit\n");
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "engine/console/console_input.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -168,26 +173,45 @@ TEST(ConsoleParser, SettingKeysNeedAKnownSectionAndPlainCharacters) {
     }
 }
 
-// A pipe whose write end the test fills and closes.
+// A pipe whose write end the test fills and closes (on Windows the C
+// library's, whose descriptors the console thread reads alike).
 struct Pipe {
     int fds[2] = {-1, -1};
+#ifdef _WIN32
+    Pipe() {
+        EXPECT_EQ(::_pipe(fds, 4096, _O_BINARY), 0);
+    }
+    static long write_fd(int fd, std::string_view text) {
+        return ::_write(fd, text.data(), static_cast<unsigned>(text.size()));
+    }
+    static void close_fd(int fd) {
+        ::_close(fd);
+    }
+#else
     Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    static long write_fd(int fd, std::string_view text) {
+        return ::write(fd, text.data(), text.size());
+    }
+    static void close_fd(int fd) {
+        ::close(fd);
+    }
+#endif
     ~Pipe() {
         close_read();
         close_write();
     }
     void write(std::string_view text) {
-        ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(write_fd(fds[1], text), static_cast<long>(text.size()));
     }
     void close_read() {
         if (fds[0] >= 0) {
-            ::close(fds[0]);
+            close_fd(fds[0]);
             fds[0] = -1;
         }
     }
     void close_write() {
         if (fds[1] >= 0) {
-            ::close(fds[1]);
+            close_fd(fds[1]);
             fds[1] = -1;
         }
     }
@@ -242,9 +266,17 @@ TEST(ConsoleThread, StopsWhenTheEnginesEndIsGone) {
     EXPECT_TRUE(ended) << "the reader kept waiting for input nobody takes";
 }
 
+#ifdef _WIN32
+// Why the tests of a child process are skipped on Windows.
+constexpr const char* kNoFork = "runs its body in a child made by fork, which Windows has not";
+#endif
+
 // Runs the body in a child process with standard input on a pipe that
 // never ends; the child's exit code, or 128 + the signal that ended it.
-int run_child_on_open_stdin(void (*body)()) {
+int run_child_on_open_stdin([[maybe_unused]] void (*body)()) {
+#ifdef _WIN32
+    return -1;
+#else
     int fds[2];
     if (::pipe(fds) != 0) {
         return -1;
@@ -262,9 +294,13 @@ int run_child_on_open_stdin(void (*body)()) {
     ::waitpid(child, &status, 0);
     ::close(fds[1]);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
 }
 
 TEST(ConsoleThread, TheProcessEndsWhileTheThreadWaitsInARead) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFork;
+#endif
     const int code = run_child_on_open_stdin([] {
         ConsoleInput input = spawn_console_thread();
         // The C stream is flushed at exit while the thread sits in its read.
@@ -275,6 +311,9 @@ TEST(ConsoleThread, TheProcessEndsWhileTheThreadWaitsInARead) {
 }
 
 TEST(ConsoleThread, LinesOnStandardInputArriveInOrderAndTheThreadEndsWithIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFork;
+#else
     const int code = run_child_on_open_stdin([] {
         // Standard input of this child is the test's pipe; replace it with
         // one the child fills itself.
@@ -300,20 +339,21 @@ TEST(ConsoleThread, LinesOnStandardInputArriveInOrderAndTheThreadEndsWithIt) {
         std::_Exit(lines == std::vector<std::string>{"one", "two"} ? 0 : 4);
     });
     EXPECT_EQ(code, 0);
+#endif
 }
 
 TEST(ConsoleQuitSignal, RaisesTheHostsQuitOnceWithOneLine) {
     HostContext host;
-    host.console.echo = false;
-    poll_quit_signal(host);
+    host.console.log.echo = false;
+    poll_quit_signal(host.console.log, host.quit_requested);
     EXPECT_FALSE(host.quit_requested);
     platform::raise_quit_flag();
-    poll_quit_signal(host);
-    poll_quit_signal(host);
+    poll_quit_signal(host.console.log, host.quit_requested);
+    poll_quit_signal(host.console.log, host.quit_requested);
     platform::reset_quit_flag();
     EXPECT_TRUE(host.quit_requested);
-    ASSERT_EQ(host.console.lines.size(), 1u);
-    EXPECT_EQ(host.console.lines[0].text, "Signal: quit");
+    ASSERT_EQ(host.console.log.lines.size(), 1u);
+    EXPECT_EQ(host.console.log.lines[0].text, "Signal: quit");
 }
 
 }  // namespace

@@ -20,8 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The heap figures below are glibc's: under the address sanitizer its own
-// allocator serves every block and glibc's counts stand still.
-#if defined(__SANITIZE_ADDRESS__)
+// allocator serves every block and glibc's counts stand still, and the
+// Windows heap has no such count to read.
+#if defined(_WIN32)
+constexpr bool kGlibcHeapFigures = false;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr bool kGlibcHeapFigures = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -32,6 +35,15 @@ constexpr bool kGlibcHeapFigures = true;
 #else
 constexpr bool kGlibcHeapFigures = true;
 #endif
+
+// The bytes of the heap's blocks in use, where kGlibcHeapFigures.
+std::size_t heap_in_use() {
+#ifdef _WIN32
+    return 0;
+#else
+    return ::mallinfo2().uordblks;
+#endif
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,10 +82,19 @@ protected:
     // Runs `work` and returns what it wrote to standard output.
     std::string capture_stdout(const std::function<void()>& work) {
         const fs::path path = root_ / "stdout.txt";
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fd = open(path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         with_stdout(fd, work);
         close(fd);
-        return read_file(path);
+        std::string out = read_file(path);
+#ifdef _WIN32
+        // Windows' standard output is in text mode: the C runtime writes each
+        // line end as CR LF.
+        for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) {
+            out.erase(at, 1);
+            ++at;
+        }
+#endif
+        return out;
     }
 
     fs::path user_dir() const { return root_ / "user"; }
@@ -188,13 +209,13 @@ TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) 
     const std::string net(180, 'n');
     const std::string lines[] = {net, "short", std::string(16, 's')};
     std::size_t counted = 0;
-    const std::size_t before = ::mallinfo2().uordblks;
+    const std::size_t before = heap_in_use();
     for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
         const std::string& text = lines[i % 3];
         counted += console_line_memory(text);
         console_log(log, 0, text);
     }
-    const std::size_t full = ::mallinfo2().uordblks;
+    const std::size_t full = heap_in_use();
     EXPECT_EQ(console_line_memory("short"), 0u);
     EXPECT_EQ(console_line_memory(std::string(16, 's')), 32u);
     EXPECT_EQ(console_line_memory(net), 192u);
@@ -207,7 +228,7 @@ TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) 
         console_log(log, 0, net);
     }
     if (kGlibcHeapFigures) {
-        EXPECT_LT(::mallinfo2().uordblks, full + 4096);
+        EXPECT_LT(heap_in_use(), full + 4096);
     }
     EXPECT_EQ(log.lines.size(), kConsoleLogMaxLines);
     EXPECT_EQ(log.lines.data(), slots);
@@ -215,6 +236,9 @@ TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) 
 }
 
 TEST_F(ConsoleLogTest, FailedStdoutWritePanicsNamingStdout) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs /dev/full, Linux's device that refuses every write";
+#endif
     ConsoleLog log = open_console_log(std::nullopt, true);
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);

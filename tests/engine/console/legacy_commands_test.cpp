@@ -52,62 +52,62 @@ protected:
 
 TEST_F(LegacyCommands, ChatPressOpensTheMessageDialogReleaseDoesNothingSecondPressCloses) {
     press(BindAction::Chat, "1");
-    EXPECT_TRUE(host.client_play.chat.chat_open);
-    EXPECT_FALSE(host.client_play.chat.chat_team);
-    EXPECT_EQ(host.legacy_dialogs, (std::vector<LegacyDialog>{{LegacyGui::MessageHud, 0}}));
+    EXPECT_TRUE(host.client.client_play.chat.chat_open);
+    EXPECT_FALSE(host.client.client_play.chat.chat_team);
+    EXPECT_EQ(host.legacy.dialogs, (std::vector<LegacyDialog>{{LegacyGui::MessageHud, 0}}));
 
-    host.client_play.chat.chat_text = "hello";
+    host.client.client_play.chat.chat_text = "hello";
     press(BindAction::Chat, "0");
-    EXPECT_TRUE(host.client_play.chat.chat_open);
-    EXPECT_EQ(host.client_play.chat.chat_text, "hello");
-    EXPECT_EQ(host.legacy_dialogs.size(), 1u);
+    EXPECT_TRUE(host.client.client_play.chat.chat_open);
+    EXPECT_EQ(host.client.client_play.chat.chat_text, "hello");
+    EXPECT_EQ(host.legacy.dialogs.size(), 1u);
 
     press(BindAction::Chat, "1");
-    EXPECT_FALSE(host.client_play.chat.chat_open);
-    EXPECT_EQ(host.client_play.chat.chat_text, "");
-    EXPECT_TRUE(host.legacy_dialogs.empty());
+    EXPECT_FALSE(host.client.client_play.chat.chat_open);
+    EXPECT_EQ(host.client.client_play.chat.chat_text, "");
+    EXPECT_TRUE(host.legacy.dialogs.empty());
 
     // The team key opens the line for the team; a text that is no number is
     // no press.
     press(BindAction::TeamChat, "abc");
-    EXPECT_FALSE(host.client_play.chat.chat_open);
+    EXPECT_FALSE(host.client.client_play.chat.chat_open);
     press(BindAction::TeamChat, "1");
-    EXPECT_TRUE(host.client_play.chat.chat_open);
-    EXPECT_TRUE(host.client_play.chat.chat_team);
+    EXPECT_TRUE(host.client.client_play.chat.chat_open);
+    EXPECT_TRUE(host.client.client_play.chat.chat_team);
 }
 
 TEST_F(LegacyCommands, ChatBeforeTheVideoIsSetUpLeavesTheDialogsAlone) {
     HostContext fresh;
-    fresh.console.echo = false;
+    fresh.console.log.echo = false;
     legacy_console_command(fresh, BindAction::Chat, "1");
-    EXPECT_TRUE(fresh.client_play.chat.chat_open);
-    EXPECT_TRUE(fresh.legacy_dialogs.empty());
+    EXPECT_TRUE(fresh.client.client_play.chat.chat_open);
+    EXPECT_TRUE(fresh.legacy.dialogs.empty());
 }
 
 TEST_F(LegacyCommands, ToggleLogModeFromFiveTurnsLoggingOffThenOn) {
-    host.console.log_mode = 5;
+    host.console.log.log_mode = 5;
     press(BindAction::ToggleLogMode, "1");
-    EXPECT_EQ(host.console.log_mode, 0u);
+    EXPECT_EQ(host.console.log.log_mode, 0u);
     press(BindAction::ToggleLogMode, "0");
-    EXPECT_EQ(host.console.log_mode, 0u);
+    EXPECT_EQ(host.console.log.log_mode, 0u);
     press(BindAction::ToggleLogMode, "1");
-    EXPECT_EQ(host.console.log_mode, 2u);
+    EXPECT_EQ(host.console.log.log_mode, 2u);
     EXPECT_EQ(log_texts(), (std::vector<std::string>{"Setting console logging to off...",
                                                      "Setting console logging to on..."}));
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         EXPECT_EQ(line.level, 0);
     }
 }
 
 TEST_F(LegacyCommands, ScreenshotsAreNumberedFromOneAndOnlyTheLastPathIsPending) {
     press(BindAction::Screenshot, "0");
-    EXPECT_FALSE(host.key_functions.pending_screenshot);
+    EXPECT_FALSE(host.console.key_functions.pending_screenshot);
     const char* const kPaths[] = {"screenshots/screenshot_00001.png",
                                   "screenshots/screenshot_00002.png",
                                   "screenshots/screenshot_00003.png"};
     for (const char* path : kPaths) {
         press(BindAction::Screenshot, "1");
-        EXPECT_EQ(host.key_functions.pending_screenshot, std::optional<std::string>(path));
+        EXPECT_EQ(host.console.key_functions.pending_screenshot, std::optional<std::string>(path));
     }
 }
 
@@ -124,8 +124,8 @@ TEST_F(LegacyCommands, ScreenshotNumbersHaveAtLeastFiveDigits) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
-        host.key_functions.screenshot_counter = c.counter_before;
-        EXPECT_EQ(next_screenshot_path(host.key_functions), c.path);
+        host.console.key_functions.screenshot_counter = c.counter_before;
+        EXPECT_EQ(next_screenshot_path(host.console.key_functions), c.path);
     }
 }
 
@@ -176,9 +176,9 @@ TEST_F(LegacyCommands, VotesNeedAConnection) {
 
 TEST_F(LegacyCommands, TogglePlayerAiInvertsTheServerFlagAndStopsWhileTheStateIsLent) {
     press(BindAction::TogglePlayerAi, "1");
-    EXPECT_TRUE(host.server_state->local_ai_driving);
+    EXPECT_TRUE(host.rules.server_state->local_ai_driving);
     press(BindAction::TogglePlayerAi, "1");
-    EXPECT_FALSE(host.server_state->local_ai_driving);
+    EXPECT_FALSE(host.rules.server_state->local_ai_driving);
 
     test::RecordingHost hooks;
     lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
@@ -188,7 +188,7 @@ TEST_F(LegacyCommands, TogglePlayerAiInvertsTheServerFlagAndStopsWhileTheStateIs
 
 TEST_F(LegacyCommands, VoteMenuAndQuitRaiseTheirRequests) {
     press(BindAction::VoteMenu, "1");
-    EXPECT_TRUE(host.key_functions.vote_menu_requested);
+    EXPECT_TRUE(host.console.key_functions.vote_menu_requested);
 
     press(BindAction::Quit, "0");
     EXPECT_FALSE(host.quit_requested);
@@ -199,33 +199,33 @@ TEST_F(LegacyCommands, VoteMenuAndQuitRaiseTheirRequests) {
 }
 
 TEST_F(LegacyCommands, ToggleFullScreenWhileWindowedAsksForFullScreenAtTheCurrentMode) {
-    set_video_mode(host, 1024, 768, 24, 0);
-    host.video_mode_pending = false;
+    set_video_mode(host.frame, host.user.vars, 1024, 768, 24, 0);
+    host.frame.video_mode_pending = false;
     press(BindAction::ToggleFullScreen, "1");
-    EXPECT_TRUE(host.display.full_screen);
-    EXPECT_TRUE(host.video_mode_pending);
-    EXPECT_EQ(host.display.window, (DisplayMode{1024, 768}));
-    EXPECT_EQ(host.display.bit_depth, 24u);
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.full_screen"), "1");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.resolution"), "1024 768 24");
+    EXPECT_TRUE(host.frame.display.full_screen);
+    EXPECT_TRUE(host.frame.video_mode_pending);
+    EXPECT_EQ(host.frame.display.window, (DisplayMode{1024, 768}));
+    EXPECT_EQ(host.frame.display.bit_depth, 24u);
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.full_screen"), "1");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.resolution"), "1024 768 24");
 
     press(BindAction::ToggleFullScreen, "0");
-    EXPECT_FALSE(host.display.full_screen);
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.full_screen"), "0");
+    EXPECT_FALSE(host.frame.display.full_screen);
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.full_screen"), "0");
 }
 
 TEST_F(LegacyCommands, HelpOutsideTheGameAsksForHelpAndInTheGamePauses) {
     press(BindAction::ToggleHelp, "1");
-    EXPECT_TRUE(host.key_functions.help_requested);
-    EXPECT_FALSE(host.key_functions.pause_requested);
+    EXPECT_TRUE(host.console.key_functions.help_requested);
+    EXPECT_FALSE(host.console.key_functions.pause_requested);
 
-    host.key_functions.help_requested = false;
-    host.legacy_front_end = true;
-    host.server_state->multiplayer = false;
-    host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::MessageHud, 0}};
+    host.console.key_functions.help_requested = false;
+    host.legacy.front_end = true;
+    host.rules.server_state->multiplayer = false;
+    host.legacy.dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::MessageHud, 0}};
     press(BindAction::ToggleHelp, "1");
-    EXPECT_FALSE(host.key_functions.help_requested);
-    EXPECT_TRUE(host.key_functions.pause_requested);
+    EXPECT_FALSE(host.console.key_functions.help_requested);
+    EXPECT_TRUE(host.console.key_functions.pause_requested);
     EXPECT_EQ(host.time_scale, std::optional<SettingValue>(SettingValue::Text{"0.00001"}));
 }
 
@@ -247,19 +247,20 @@ TEST_F(LegacyCommands, EscapePausesAndSlowsOnlyALocalGame) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        host.legacy_front_end = c.front_end;
-        host.server_state->multiplayer = c.multiplayer;
-        host.server_state->solo_campaign = c.solo;
-        host.key_functions.pause_requested = false;
+        host.legacy.front_end = c.front_end;
+        host.rules.server_state->multiplayer = c.multiplayer;
+        host.rules.server_state->solo_campaign = c.solo;
+        host.console.key_functions.pause_requested = false;
         host.time_scale.reset();
         press(BindAction::EscapeFromGame, "1");
-        EXPECT_EQ(host.key_functions.pause_requested, c.paused);
+        EXPECT_EQ(host.console.key_functions.pause_requested, c.paused);
         EXPECT_EQ(host.time_scale.has_value(), c.slowed);
     }
 }
 
 TEST_F(LegacyCommands, MovementKeysAndFireFillTheMoveState) {
-    shell::set_setting_value(host.vars, "input.keyboard_turn_speed", SettingValue::Float{0.1f});
+    shell::set_setting_value(host.user.vars, "input.keyboard_turn_speed",
+                             SettingValue::Float{0.1f});
     press(BindAction::MoveForward, "1");
     press(BindAction::MoveLeft, "0.5");
     press(BindAction::TurnLeft, "1");
@@ -267,7 +268,7 @@ TEST_F(LegacyCommands, MovementKeysAndFireFillTheMoveState) {
     press(BindAction::PanDown, "0");
     press(BindAction::Fire, "1");
     press(BindAction::Fire, "0");
-    const gameplay::MoveState& move = host.client_play.move;
+    const gameplay::MoveState& move = host.client.client_play.move;
     EXPECT_EQ(shell::setting_value_to_string(move.move_forward), "1");
     EXPECT_EQ(shell::setting_value_to_string(move.move_left), "0.5");
     EXPECT_EQ(shell::setting_value_to_string(move.turn_left_speed), "0.1");
@@ -278,20 +279,20 @@ TEST_F(LegacyCommands, MovementKeysAndFireFillTheMoveState) {
 TEST_F(LegacyCommands, MouseStepsUseTheClampedSensitivityTheFieldOfViewAndTheInvertSwitch) {
     // The step of one value under the given settings, from a still mouse.
     const auto pitch_step = [&](const char* sensitivity, const char* invert) {
-        host.client_play.move = {};
-        shell::remove_setting(host.vars, "input.mouse_sensitivity");
+        host.client.client_play.move = {};
+        shell::remove_setting(host.user.vars, "input.mouse_sensitivity");
         if (sensitivity != nullptr) {
-            shell::set_setting_value(host.vars, "input.mouse_sensitivity",
+            shell::set_setting_value(host.user.vars, "input.mouse_sensitivity",
                                      SettingValue::Text{sensitivity});
         }
-        shell::set_setting_value(host.vars, "input.invert_mouse", SettingValue::Text{invert});
+        shell::set_setting_value(host.user.vars, "input.invert_mouse", SettingValue::Text{invert});
         press(BindAction::Pitch, "10");
-        return shell::setting_value_to_string(host.client_play.move.pitch_step);
+        return shell::setting_value_to_string(host.client.client_play.move.pitch_step);
     };
     // Without a field of view the step is nothing.
     EXPECT_EQ(pitch_step(nullptr, "0"), "0");
 
-    host.key_functions.camera_fov = SettingValue::Int{90};
+    host.console.key_functions.camera_fov = SettingValue::Int{90};
     const std::string quarter = pitch_step("0.25", "0");
     EXPECT_NE(quarter, "0");
     EXPECT_EQ(pitch_step(nullptr, "0"), quarter);
@@ -300,25 +301,25 @@ TEST_F(LegacyCommands, MouseStepsUseTheClampedSensitivityTheFieldOfViewAndTheInv
     EXPECT_EQ(pitch_step("-2", "0"), pitch_step("0", "0"));
     EXPECT_EQ(pitch_step("0.25", "1"), "-" + quarter);
 
-    host.client_play.move = {};
+    host.client.client_play.move = {};
     press(BindAction::Yaw, "10");
-    EXPECT_EQ(shell::setting_value_to_string(host.client_play.move.yaw_step), quarter);
+    EXPECT_EQ(shell::setting_value_to_string(host.client.client_play.move.yaw_step), quarter);
 }
 
 TEST_F(LegacyCommands, FreeLookFollowsTheValue) {
     press(BindAction::ToggleFreeLook, "1");
-    EXPECT_TRUE(host.key_functions.free_look);
+    EXPECT_TRUE(host.console.key_functions.free_look);
     press(BindAction::ToggleFreeLook, "0");
-    EXPECT_FALSE(host.key_functions.free_look);
+    EXPECT_FALSE(host.console.key_functions.free_look);
 }
 
 TEST_F(LegacyCommands, ResizeMessagesCyclesTheChatLength) {
     const char* const kLengths[] = {"1", "2", "3", "1", "2"};
     press(BindAction::ResizeMessages, "0");
-    EXPECT_FALSE(shell::has_setting(host.vars, "hud.chat_length"));
+    EXPECT_FALSE(shell::has_setting(host.user.vars, "hud.chat_length"));
     for (const char* length : kLengths) {
         press(BindAction::ResizeMessages, "1");
-        EXPECT_EQ(shell::get_setting_string(host.vars, "hud.chat_length"), length);
+        EXPECT_EQ(shell::get_setting_string(host.user.vars, "hud.chat_length"), length);
     }
 }
 
@@ -334,12 +335,12 @@ TEST_F(LegacyCommands, ConsoleOnlyFunctionsAreCountedAndDoNothingElse) {
           BindAction::CycleDebugRenderMode, BindAction::CycleRenderMode, BindAction::Unknown}) {
         press(inert, "1");
     }
-    EXPECT_EQ(host.key_functions.command_use_counts,
+    EXPECT_EQ(host.console.key_functions.command_use_counts,
               (std::map<std::string, std::uint32_t>{
                   {"doProfile", 1}, {"toggleConsole", 2}, {"toggleScriptTrace", 1}}));
     EXPECT_TRUE(sent().empty());
-    EXPECT_TRUE(host.console.lines.empty());
-    EXPECT_TRUE(host.legacy_dialogs.empty());
+    EXPECT_TRUE(host.console.log.lines.empty());
+    EXPECT_TRUE(host.legacy.dialogs.empty());
 }
 
 TEST_F(LegacyCommands, SpawnWithoutALocalTankDoesNothing) {
@@ -349,30 +350,30 @@ TEST_F(LegacyCommands, SpawnWithoutALocalTankDoesNothing) {
 
 TEST_F(LegacyCommands, DialogsArePushedAboveTheirLayerAndTheContentStaysAtTheBottom) {
     using G = LegacyGui;
-    host.legacy_dialogs = {{G::PlayGui, 5}, {G::PlayerListGui, 0}, {G::EndGameGui, 2}};
+    host.legacy.dialogs = {{G::PlayGui, 5}, {G::PlayerListGui, 0}, {G::EndGameGui, 2}};
     push_dialog(host, G::MessageHud, 1);
-    EXPECT_EQ(host.legacy_dialogs,
+    EXPECT_EQ(host.legacy.dialogs,
               (std::vector<LegacyDialog>{
                   {G::PlayGui, 5}, {G::PlayerListGui, 0}, {G::MessageHud, 1}, {G::EndGameGui, 2}}));
     // A dialog already up moves; a layer above all goes on top.
     push_dialog(host, G::PlayerListGui, 3);
-    EXPECT_EQ(host.legacy_dialogs,
+    EXPECT_EQ(host.legacy.dialogs,
               (std::vector<LegacyDialog>{
                   {G::PlayGui, 5}, {G::MessageHud, 1}, {G::EndGameGui, 2}, {G::PlayerListGui, 3}}));
     pop_dialog(host, G::EndGameGui);
     pop_dialog(host, G::loadingGui);
     EXPECT_EQ(
-        host.legacy_dialogs,
+        host.legacy.dialogs,
         (std::vector<LegacyDialog>{{G::PlayGui, 5}, {G::MessageHud, 1}, {G::PlayerListGui, 3}}));
-    host.legacy_dialogs.clear();
+    host.legacy.dialogs.clear();
     push_dialog(host, G::MessageHud, 4);
-    EXPECT_EQ(host.legacy_dialogs, (std::vector<LegacyDialog>{{G::MessageHud, 4}}));
+    EXPECT_EQ(host.legacy.dialogs, (std::vector<LegacyDialog>{{G::MessageHud, 4}}));
 }
 
 TEST(LegacyBootPrefs, WriteTheEarlierGamesDefaultsWithVerticalSyncOnAndTheLevelTwoPreset) {
     HostContext host;
-    host.console.echo = false;
-    apply_boot_prefs(host.vars);
+    host.console.log.echo = false;
+    apply_boot_prefs(host.user.vars);
 
     struct Case {
         const char* key;
@@ -401,18 +402,18 @@ TEST(LegacyBootPrefs, WriteTheEarlierGamesDefaultsWithVerticalSyncOnAndTheLevelT
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.key);
-        const SettingValue* value = shell::find_setting_value(host.vars, c.key);
+        const SettingValue* value = shell::find_setting_value(host.user.vars, c.key);
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(*value, c.value);
     }
     // The lock is stored scrambled, not as the plain text.
-    const std::string lock = shell::get_setting_string(host.vars, "player.parental_lock");
+    const std::string lock = shell::get_setting_string(host.user.vars, "player.parental_lock");
     EXPECT_FALSE(lock.empty());
     EXPECT_NE(lock, "0");
     // Written in order: the player's keys first, the preset last.
-    ASSERT_GE(host.vars.entries.size(), 2u);
-    EXPECT_EQ(host.vars.entries.front().key, "player.parental_lock");
-    EXPECT_EQ(host.vars.entries.back().key, "terrain.tex_detail");
+    ASSERT_GE(host.user.vars.entries.size(), 2u);
+    EXPECT_EQ(host.user.vars.entries.front().key, "player.parental_lock");
+    EXPECT_EQ(host.user.vars.entries.back().key, "terrain.tex_detail");
 }
 
 // The world of a built-in mission with the local player's tank in it.
@@ -423,19 +424,19 @@ TEST_F(LegacySpawn, SpawnAsksForANewTankOnlyWhenTheLocalTankIsDestroyed) {
     ASSERT_TRUE(host.mission.loaded);
     ASSERT_TRUE(host.link.server_end);
     game::FieldsStore fields = game::new_fields_store();
-    game::rebuild_fields_store(fields, host.defs, std::nullopt);
-    const std::string root = assets::path_to_text(host.asset_dir);
+    game::rebuild_fields_store(fields, host.data.defs, std::nullopt);
+    const std::string root = assets::path_to_text(host.data.asset_dir);
     Result<Game> built = load_mission_into_world(root, root + "/missions", *host.mission.loaded,
                                                  std::move(fields), 1);
     ASSERT_TRUE(built.ok()) << built.error();
-    host.game = std::move(built).value();
+    host.world.game = std::move(built).value();
     const auto heavy = hooks.game_data().tanks.find("GoldHeavyTank");
     ASSERT_TRUE(heavy);
     const auto object = hooks.spawn_tank(*heavy, gameplay::kOwnerPlayer, 7);
     ASSERT_TRUE(object);
     host.link.control_objects[*host.link.server_end] = *object;
-    ASSERT_TRUE(local_player_object(host).first);
-    const auto tank = gameplay::object_tank_handle(host.game->registry, *object);
+    ASSERT_TRUE(local_player_object(host.link, host.world, host.client).first);
+    const auto tank = gameplay::object_tank_handle(host.world.game->registry, *object);
     ASSERT_TRUE(tank);
 
     const auto spawn_commands = [&] {
@@ -451,14 +452,15 @@ TEST_F(LegacySpawn, SpawnAsksForANewTankOnlyWhenTheLocalTankIsDestroyed) {
     legacy_console_command(host, BindAction::Spawn, "1");
     EXPECT_EQ(spawn_commands(), 0u);
 
-    game::find_tank(host.game->world, *tank)->destroyed = true;
-    gameplay::show_print(host.client_play, gameplay::PrintWhich::center, "Press fire", "0", 0);
+    game::find_tank(host.world.game->world, *tank)->destroyed = true;
+    gameplay::show_print(host.client.client_play, gameplay::PrintWhich::center, "Press fire", "0",
+                         0);
     legacy_console_command(host, BindAction::Spawn, "0");
     EXPECT_EQ(spawn_commands(), 0u);
-    EXPECT_TRUE(host.client_play.center_print.visible);
+    EXPECT_TRUE(host.client.client_play.center_print.visible);
     legacy_console_command(host, BindAction::Spawn, "1");
     EXPECT_EQ(spawn_commands(), 1u);
-    EXPECT_FALSE(host.client_play.center_print.visible);
+    EXPECT_FALSE(host.client.client_play.center_print.visible);
 }
 
 }  // namespace

@@ -31,54 +31,54 @@ class LegacyDialogs : public ::testing::Test {
 protected:
     LegacyDialogs() {
         test::join_local_client(host);
-        gameplay::create_action_map(host.action_maps, "GlobalActionMap");
-        gameplay::create_action_map(host.action_maps, "MoveMap");
-        host.booted = true;
+        gameplay::create_action_map(host.console.action_maps, "GlobalActionMap");
+        gameplay::create_action_map(host.console.action_maps, "MoveMap");
+        host.console.booted = true;
     }
 
     bool move_map_active() const {
         const std::vector<std::string> names =
-            gameplay::lookup_map_names(host.action_maps, false, true);
+            gameplay::lookup_map_names(host.console.action_maps, false, true);
         return std::find(names.begin(), names.end(), "movemap") != names.end();
     }
     // The cursor shown with the mouse given back, or hidden with the
     // capture asked for.
     void expect_cursor(bool shown) const {
-        EXPECT_EQ(host.dialog_open, shown);
-        EXPECT_EQ(host.play_input_active, !shown);
+        EXPECT_EQ(host.legacy.dialog_open, shown);
+        EXPECT_EQ(host.legacy.play_input_active, !shown);
     }
 
     HostContext host;
 };
 
 TEST_F(LegacyDialogs, AMessageDialogOfLayerZeroGoesAboveThePlayScreen) {
-    host.legacy_dialogs = {{G::PlayGui, 0}};
+    host.legacy.dialogs = {{G::PlayGui, 0}};
     push_dialog(host, G::MessageHud, 0);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::PlayGui, 0}, {G::MessageHud, 0}}));
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::MessageHud, 0}}));
 }
 
 TEST_F(LegacyDialogs, PlayComingUpResetsTheHudShowsThePlayerListAndTakesTheMovementKeys) {
-    host.client_play.hud.score_visible = true;
-    host.client_play.team_text = "  You are on the BLUE team.";
+    host.client.client_play.hud.score_visible = true;
+    host.client.client_play.team_text = "  You are on the BLUE team.";
     host.timers.clock_ms = 5000;
     set_dialog_content(host, G::PlayGui);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
-    EXPECT_FALSE(host.client_play.hud.score_visible);
-    EXPECT_FALSE(host.client_play.hud.lives_visible);
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
+    EXPECT_FALSE(host.client.client_play.hud.score_visible);
+    EXPECT_FALSE(host.client.client_play.hud.lives_visible);
     // The team line waits for its moment.
-    EXPECT_EQ(host.client_play.team_text, "");
-    EXPECT_FALSE(host.client_play.timer_queue.empty());
+    EXPECT_EQ(host.client.client_play.team_text, "");
+    EXPECT_FALSE(host.client.client_play.timer_queue.empty());
     EXPECT_TRUE(move_map_active());
 
     // A solo campaign has no player list and shows the score and the lives.
     HostContext solo;
     test::join_local_client(solo);
-    gameplay::create_action_map(solo.action_maps, "MoveMap");
-    solo.server_state->solo_campaign = true;
+    gameplay::create_action_map(solo.console.action_maps, "MoveMap");
+    solo.rules.server_state->solo_campaign = true;
     set_dialog_content(solo, G::PlayGui);
-    EXPECT_EQ(solo.legacy_dialogs, (Stack{{G::PlayGui, 0}}));
-    EXPECT_TRUE(solo.client_play.hud.score_visible);
-    EXPECT_TRUE(solo.client_play.hud.lives_visible);
+    EXPECT_EQ(solo.legacy.dialogs, (Stack{{G::PlayGui, 0}}));
+    EXPECT_TRUE(solo.client.client_play.hud.score_visible);
+    EXPECT_TRUE(solo.client.client_play.hud.lives_visible);
 }
 
 TEST_F(LegacyDialogs, ADialogAlreadyUpMovesWithoutStartingAgain) {
@@ -86,20 +86,20 @@ TEST_F(LegacyDialogs, ADialogAlreadyUpMovesWithoutStartingAgain) {
     push_dialog(host, G::EndGameGui, 2);
     EXPECT_EQ(host.loading.progress_text, "0");
     // What the first showing started is changed, and must stay so.
-    gameplay::deactivate_action_map(host.action_maps, "MoveMap");
-    host.client_play.hud.score_visible = true;
+    gameplay::deactivate_action_map(host.console.action_maps, "MoveMap");
+    host.client.client_play.hud.score_visible = true;
     host.loading.progress_text = "0.5";
     push_dialog(host, G::PlayGui, 1);
     push_dialog(host, G::EndGameGui, 0);
-    EXPECT_EQ(host.legacy_dialogs,
+    EXPECT_EQ(host.legacy.dialogs,
               (Stack{{G::PlayerListGui, 0}, {G::EndGameGui, 0}, {G::PlayGui, 1}}));
     EXPECT_FALSE(move_map_active());
-    EXPECT_TRUE(host.client_play.hud.score_visible);
+    EXPECT_TRUE(host.client.client_play.hud.score_visible);
     EXPECT_EQ(host.loading.progress_text, "0.5");
     // The content made again changes only its layer.
-    host.legacy_dialogs = {{G::loadingGui, 4}, {G::PlayGui, 5}};
+    host.legacy.dialogs = {{G::loadingGui, 4}, {G::PlayGui, 5}};
     set_dialog_content(host, G::loadingGui);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::loadingGui, 0}, {G::PlayGui, 5}}));
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadingGui, 0}, {G::PlayGui, 5}}));
 }
 
 TEST_F(LegacyDialogs, TheEndGameScreenReplacingPlayShowsTheCursorAndStopsTheMovementKeys) {
@@ -110,15 +110,15 @@ TEST_F(LegacyDialogs, TheEndGameScreenReplacingPlayShowsTheCursorAndStopsTheMove
     pop_dialog(host, G::tankSelectionGui);
     ASSERT_TRUE(move_map_active());
     expect_cursor(false);
-    host.cursor_name.clear();
+    host.legacy.cursor_name.clear();
     host.loading.progress_text = "1";
 
     set_dialog_content(host, G::EndGameGui);
     // Every dialog of layer 0 went with the play screen.
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::EndGameGui, 0}}));
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::EndGameGui, 0}}));
     EXPECT_FALSE(move_map_active());
     expect_cursor(true);
-    EXPECT_EQ(host.cursor_name, "DefaultCursor");
+    EXPECT_EQ(host.legacy.cursor_name, "DefaultCursor");
     EXPECT_EQ(host.loading.progress_text, "0");
 }
 
@@ -171,26 +171,26 @@ TEST_F(LegacyDialogs, OnlyDialogsDrawnOverPlayHideTheCursor) {
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.what);
         s.op(host);
-        EXPECT_EQ(host.legacy_dialogs, s.stack);
+        EXPECT_EQ(host.legacy.dialogs, s.stack);
         expect_cursor(s.shown);
     }
     EXPECT_FALSE(move_map_active());
 }
 
 TEST_F(LegacyDialogs, TheCaptureRequestIsLeftAloneUntilTheBootIsDone) {
-    host.booted = false;
-    host.play_input_active = true;
+    host.console.booted = false;
+    host.legacy.play_input_active = true;
     set_dialog_content(host, G::loadPlayerGui);
-    EXPECT_TRUE(host.dialog_open);
-    EXPECT_TRUE(host.play_input_active);
+    EXPECT_TRUE(host.legacy.dialog_open);
+    EXPECT_TRUE(host.legacy.play_input_active);
     set_dialog_content(host, G::PlayGui);
-    EXPECT_FALSE(host.dialog_open);
-    host.play_input_active = false;
+    EXPECT_FALSE(host.legacy.dialog_open);
+    host.legacy.play_input_active = false;
     push_dialog(host, G::EndGameGui, 1);
     pop_dialog(host, G::EndGameGui);
-    EXPECT_FALSE(host.play_input_active);
+    EXPECT_FALSE(host.legacy.play_input_active);
 
-    host.booted = true;
+    host.console.booted = true;
     push_dialog(host, G::EndGameGui, 1);
     expect_cursor(true);
     pop_dialog(host, G::EndGameGui);
@@ -199,37 +199,37 @@ TEST_F(LegacyDialogs, TheCaptureRequestIsLeftAloneUntilTheBootIsDone) {
 
 TEST_F(LegacyDialogs, NothingChangesBeforeTheVideoIsSetUp) {
     HostContext fresh;
-    gameplay::create_action_map(fresh.action_maps, "MoveMap");
-    fresh.booted = true;
+    gameplay::create_action_map(fresh.console.action_maps, "MoveMap");
+    fresh.console.booted = true;
     set_dialog_content(fresh, G::PlayGui);
     push_dialog(fresh, G::EndGameGui, 0);
     pop_dialog(fresh, G::PlayGui);
-    EXPECT_TRUE(fresh.legacy_dialogs.empty());
-    EXPECT_FALSE(fresh.dialog_open);
-    EXPECT_FALSE(fresh.play_input_active);
-    EXPECT_TRUE(gameplay::lookup_map_names(fresh.action_maps, false, true).empty());
+    EXPECT_TRUE(fresh.legacy.dialogs.empty());
+    EXPECT_FALSE(fresh.legacy.dialog_open);
+    EXPECT_FALSE(fresh.legacy.play_input_active);
+    EXPECT_TRUE(gameplay::lookup_map_names(fresh.console.action_maps, false, true).empty());
 }
 
 TEST_F(LegacyDialogs, AGameComesUpFromTheBootsPlayerScreenAndTheLoadingScreenToACapturedMouse) {
     // The boot counts the play and shows the player screen; the join loads
     // the game and enters it.
-    host.booted = false;
+    host.console.booted = false;
     bump_play_count(host);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::loadPlayerGui, 0}}));
-    EXPECT_TRUE(host.dialog_open);
-    EXPECT_FALSE(host.play_input_active);
-    host.booted = true;
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadPlayerGui, 0}}));
+    EXPECT_TRUE(host.legacy.dialog_open);
+    EXPECT_FALSE(host.legacy.play_input_active);
+    host.console.booted = true;
     prepare_to_load(host);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::loadingGui, 0}}));
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadingGui, 0}}));
     start_target_practice(host);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
     expect_cursor(false);
     EXPECT_TRUE(move_map_active());
-    EXPECT_TRUE(play_gui_is_content(host));
+    EXPECT_TRUE(play_gui_is_content(host.legacy));
     // Play already up is not made again.
     push_dialog(host, G::MessageHud, 0);
     start_target_practice(host);
-    EXPECT_EQ(host.legacy_dialogs.size(), 3u);
+    EXPECT_EQ(host.legacy.dialogs.size(), 3u);
 }
 
 // The same game once the boot has counted the play, with sound, for what
@@ -237,11 +237,11 @@ TEST_F(LegacyDialogs, AGameComesUpFromTheBootsPlayerScreenAndTheLoadingScreenToA
 class MenuOperations : public LegacyDialogs {
 protected:
     MenuOperations() {
-        host.legacy_front_end = true;
+        host.legacy.front_end = true;
         auto recording = std::make_unique<test::RecordingAudio>();
         audio = recording.get();
         host.audio = std::move(recording);
-        host.server_state->multiplayer = false;
+        host.rules.server_state->multiplayer = false;
         set_dialog_content(host, G::PlayGui);
     }
 
@@ -252,14 +252,14 @@ protected:
 TEST_F(MenuOperations, PauseStopsTheMovementKeysAndResumeGivesThemBack) {
     pause_play(host);
     EXPECT_FALSE(move_map_active());
-    EXPECT_TRUE(host.key_functions.pause_requested);
+    EXPECT_TRUE(host.console.key_functions.pause_requested);
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"0.00001"}));
     resume_play(host);
     EXPECT_TRUE(move_map_active());
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"1"}));
 
     // A network game is never slowed, so resuming leaves its time scale.
-    host.server_state->multiplayer = true;
+    host.rules.server_state->multiplayer = true;
     host.time_scale.reset();
     pause_play(host);
     resume_play(host);
@@ -267,47 +267,48 @@ TEST_F(MenuOperations, PauseStopsTheMovementKeysAndResumeGivesThemBack) {
     EXPECT_FALSE(host.time_scale);
 
     // Before the boot counted the play neither touches the keys.
-    host.legacy_front_end = false;
-    host.key_functions.pause_requested = false;
+    host.legacy.front_end = false;
+    host.console.key_functions.pause_requested = false;
     pause_play(host);
     EXPECT_TRUE(move_map_active());
-    EXPECT_FALSE(host.key_functions.pause_requested);
-    gameplay::deactivate_action_map(host.action_maps, "MoveMap");
+    EXPECT_FALSE(host.console.key_functions.pause_requested);
+    gameplay::deactivate_action_map(host.console.action_maps, "MoveMap");
     resume_play(host);
     EXPECT_FALSE(move_map_active());
 }
 
 TEST_F(MenuOperations, JoiningAServerLoadsAndStartsThePlayersSession) {
-    host.name_lookup = [](const std::string&, std::uint16_t) {
+    host.client.name_lookup = [](const std::string&, std::uint16_t) {
         return std::vector<net::SocketAddress>{};
     };
     host.time_scale = shell::SettingValue::Text{"0.00001"};
     host.loading.title_text = "Joining old";
-    shell::set_setting_string(host.vars, "player.name", "Ace");
-    shell::set_setting_string(host.vars, "player.team", "BlueTeam");
-    shell::set_setting_string(host.vars, "player.tank", "2");
+    shell::set_setting_string(host.user.vars, "player.name", "Ace");
+    shell::set_setting_string(host.user.vars, "player.team", "BlueTeam");
+    shell::set_setting_string(host.user.vars, "player.tank", "2");
     join_server(host, "IP:127.0.0.1:28001", "secret", "GreenTeam");
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::IntForm{1}));
-    EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(G::joinGameGui));
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::loadingGui, 0}}));
+    EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(G::joinGameGui));
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadingGui, 0}}));
     EXPECT_EQ(host.loading.title_text, "");
     EXPECT_TRUE(host.loading.password_sent);
-    ASSERT_TRUE(host.pending_join);
-    EXPECT_EQ(host.pending_join->address_text, "IP:127.0.0.1:28001");
-    EXPECT_EQ(host.pending_join->password, "secret");
-    EXPECT_EQ(host.pending_join->connect_texts,
+    ASSERT_TRUE(host.client.pending_join);
+    EXPECT_EQ(host.client.pending_join->address_text, "IP:127.0.0.1:28001");
+    EXPECT_EQ(host.client.pending_join->password, "secret");
+    EXPECT_EQ(host.client.pending_join->connect_texts,
               (std::vector<std::string>{"Ace", "GreenTeam", "2"}));
-    EXPECT_EQ(host.link.player_session, std::optional<ClientId>(host.pending_join->session_id));
+    EXPECT_EQ(host.link.player_session,
+              std::optional<ClientId>(host.client.pending_join->session_id));
 }
 
 TEST_F(MenuOperations, AnAnswerWithoutAPendingDialogChangesNothing) {
     host.time_scale = shell::SettingValue::Text{"0.00001"};
-    host.return_screen = 5;
-    const Stack before = host.legacy_dialogs;
+    host.legacy.return_screen = 5;
+    const Stack before = host.legacy.dialogs;
     apply_menu_screen(host, hooks, true);
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"0.00001"}));
-    EXPECT_EQ(host.legacy_dialogs, before);
-    EXPECT_EQ(host.return_screen, 5);
+    EXPECT_EQ(host.legacy.dialogs, before);
+    EXPECT_EQ(host.legacy.return_screen, 5);
     EXPECT_TRUE(host.link.player_session);
     EXPECT_TRUE(audio->calls.empty());
     EXPECT_TRUE(hooks.calls.empty());
@@ -334,11 +335,11 @@ TEST_F(MenuOperations, TheAnswerChoosesTheDialogsModeOrItsDefaultAndActionOneLea
         SCOPED_TRACE(c.name);
         HostContext game;
         test::join_local_client(game);
-        game.legacy_front_end = true;
+        game.legacy.front_end = true;
         game.time_scale = shell::SettingValue::Float{0.00001f};
-        game.pending_dialog = PendingDialog{"text", c.mode, c.default_answer};
+        game.legacy.pending_dialog = PendingDialog{"text", c.mode, c.default_answer};
         apply_menu_screen(game, hooks, c.answer);
-        EXPECT_FALSE(game.pending_dialog);
+        EXPECT_FALSE(game.legacy.pending_dialog);
         EXPECT_EQ(game.link.player_session.has_value(), !c.leaves);
         EXPECT_EQ(game.time_scale, std::optional<shell::SettingValue>(shell::IntForm{1}));
     }
@@ -360,21 +361,21 @@ TEST_F(MenuOperations, AConnectionErrorsAnswerClosesTheGameViewOnItsReturnScreen
         audio->calls.clear();
         host.music_stop = true;
         host.time_scale = shell::SettingValue::Text{"0.00001"};
-        host.client_play.lagging = true;
-        host.return_screen = c.return_screen;
-        shell::set_setting_string(host.vars, "video.sim_resolution", "1024 768 32");
-        shell::set_setting_string(host.vars, "video.shell_resolution", "640 480 32");
+        host.client.client_play.lagging = true;
+        host.legacy.return_screen = c.return_screen;
+        shell::set_setting_string(host.user.vars, "video.sim_resolution", "1024 768 32");
+        shell::set_setting_string(host.user.vars, "video.shell_resolution", "640 480 32");
         set_menu_screen(host, G::connErrorGui, "Server shut down");
-        ASSERT_TRUE(host.pending_dialog);
+        ASSERT_TRUE(host.legacy.pending_dialog);
 
         apply_menu_screen(host, hooks, true);
-        EXPECT_FALSE(host.pending_dialog);
-        EXPECT_EQ(host.legacy_dialogs, (Stack{{c.shown, 0}}));
-        EXPECT_EQ(host.return_screen, kNoScreen);
+        EXPECT_FALSE(host.legacy.pending_dialog);
+        EXPECT_EQ(host.legacy.dialogs, (Stack{{c.shown, 0}}));
+        EXPECT_EQ(host.legacy.return_screen, kNoScreen);
         EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
         EXPECT_EQ(audio->calls_to("stop_music").size(), 1u);
-        EXPECT_FALSE(host.client_play.lagging);
-        EXPECT_EQ(host.display.window, (DisplayMode{640, 480}));
+        EXPECT_FALSE(host.client.client_play.lagging);
+        EXPECT_EQ(host.frame.display.window, (DisplayMode{640, 480}));
         // The game is not left again, and its time scale is the error's.
         EXPECT_TRUE(host.link.player_session);
         EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"0.00001"}));
@@ -382,17 +383,17 @@ TEST_F(MenuOperations, AConnectionErrorsAnswerClosesTheGameViewOnItsReturnScreen
 
     // A return screen already up is not shown again.
     set_menu_screen(host, G::joinGameGui, {});
-    host.pending_dialog = PendingDialog{"Server shut down", 4};
+    host.legacy.pending_dialog = PendingDialog{"Server shut down", 4};
     push_dialog(host, G::MessageHud, 0);
     apply_menu_screen(host, hooks, false);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::joinGameGui, 0}, {G::MessageHud, 0}}));
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::joinGameGui, 0}, {G::MessageHud, 0}}));
 }
 
 TEST_F(MenuOperations, LeavingTheGameShowsItsReturnScreen) {
-    host.return_screen = static_cast<std::uint8_t>(G::tankSelectionGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(G::tankSelectionGui);
     leave_game(host, hooks);
-    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::tankSelectionGui, 0}}));
-    EXPECT_EQ(host.return_screen, kNoScreen);
+    EXPECT_EQ(host.legacy.dialogs, (Stack{{G::tankSelectionGui, 0}}));
+    EXPECT_EQ(host.legacy.return_screen, kNoScreen);
     EXPECT_FALSE(move_map_active());
 }
 

@@ -16,18 +16,18 @@ using shell::SettingValue;
 
 class VideoMode : public ::testing::Test {
 protected:
-    VideoMode() { host.console.echo = false; }
+    VideoMode() { host.console.log.echo = false; }
 
     std::vector<std::string> log_texts() const {
         std::vector<std::string> texts;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             texts.push_back(line.text);
         }
         return texts;
     }
 
     void set_text(const char* key, const char* text) {
-        shell::set_setting_value(host.vars, key, SettingValue::Text{text});
+        shell::set_setting_value(host.user.vars, key, SettingValue::Text{text});
     }
 
     HostContext host;
@@ -57,14 +57,15 @@ TEST_F(VideoMode, InitReadsTheResolutionAndKeepsTheModeWhenItHoldsNoTwoPositiveN
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.resolution);
         HostContext fresh;
-        fresh.console.echo = false;
-        shell::set_setting_value(fresh.vars, "video.resolution", SettingValue::Text{c.resolution});
-        init_video_mode(fresh, "Korvel test");
-        EXPECT_EQ(fresh.display.title, "Korvel test");
-        EXPECT_EQ(fresh.display.window, (DisplayMode{c.width, c.height}));
-        EXPECT_EQ(fresh.display.bit_depth, c.depth);
-        EXPECT_TRUE(fresh.video_mode_pending);
-        EXPECT_TRUE(fresh.video_initialised);
+        fresh.console.log.echo = false;
+        shell::set_setting_value(fresh.user.vars, "video.resolution",
+                                 SettingValue::Text{c.resolution});
+        init_video_mode(fresh.frame, fresh.user.vars, fresh.console.log, "Korvel test");
+        EXPECT_EQ(fresh.frame.display.title, "Korvel test");
+        EXPECT_EQ(fresh.frame.display.window, (DisplayMode{c.width, c.height}));
+        EXPECT_EQ(fresh.frame.display.bit_depth, c.depth);
+        EXPECT_TRUE(fresh.frame.video_mode_pending);
+        EXPECT_TRUE(fresh.frame.video_initialised);
     }
 }
 
@@ -82,15 +83,16 @@ TEST_F(VideoMode, InitLogsTheModeThenChecksTheProfile) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.full_screen);
         HostContext fresh;
-        fresh.console.echo = false;
-        shell::set_setting_value(fresh.vars, "video.resolution", SettingValue::Text{"1024 768"});
-        shell::set_setting_value(fresh.vars, "video.full_screen",
+        fresh.console.log.echo = false;
+        shell::set_setting_value(fresh.user.vars, "video.resolution",
+                                 SettingValue::Text{"1024 768"});
+        shell::set_setting_value(fresh.user.vars, "video.full_screen",
                                  SettingValue::Text{c.full_screen});
-        init_video_mode(fresh, "Korvel");
-        ASSERT_GE(fresh.console.lines.size(), 2u);
-        EXPECT_EQ(fresh.console.lines[0].text, c.line);
-        EXPECT_EQ(fresh.console.lines[0].level, 0);
-        EXPECT_EQ(fresh.console.lines[1].text, "Checking video card profiles...");
+        init_video_mode(fresh.frame, fresh.user.vars, fresh.console.log, "Korvel");
+        ASSERT_GE(fresh.console.log.lines.size(), 2u);
+        EXPECT_EQ(fresh.console.log.lines[0].text, c.line);
+        EXPECT_EQ(fresh.console.log.lines[0].level, 0);
+        EXPECT_EQ(fresh.console.log.lines[1].text, "Checking video card profiles...");
     }
 }
 
@@ -111,61 +113,65 @@ TEST_F(VideoMode, InitMakesThePlaySizeTheWindowsSize) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.sim);
         HostContext fresh;
-        fresh.console.echo = false;
-        shell::set_setting_value(fresh.vars, "video.resolution", SettingValue::Text{"1280 720 32"});
-        shell::set_setting_value(fresh.vars, "video.shell_resolution",
+        fresh.console.log.echo = false;
+        shell::set_setting_value(fresh.user.vars, "video.resolution",
                                  SettingValue::Text{"1280 720 32"});
-        shell::set_setting_value(fresh.vars, "video.sim_resolution", SettingValue::Text{c.sim});
+        shell::set_setting_value(fresh.user.vars, "video.shell_resolution",
+                                 SettingValue::Text{"1280 720 32"});
+        shell::set_setting_value(fresh.user.vars, "video.sim_resolution",
+                                 SettingValue::Text{c.sim});
         if (c.profiled) {
-            shell::set_setting_value(fresh.vars, "video.profile_version", SettingValue::Text{"4"});
-            shell::set_setting_value(fresh.vars, "video.profiled_vendor",
+            shell::set_setting_value(fresh.user.vars, "video.profile_version",
+                                     SettingValue::Text{"4"});
+            shell::set_setting_value(fresh.user.vars, "video.profiled_vendor",
                                      SettingValue::Text{std::string(kRendererMarker)});
-            shell::set_setting_value(fresh.vars, "video.profiled_renderer",
+            shell::set_setting_value(fresh.user.vars, "video.profiled_renderer",
                                      SettingValue::Text{std::string(kRendererMarker)});
         }
-        init_video_mode(fresh, "Korvel");
-        EXPECT_EQ(shell::get_setting_string(fresh.vars, "video.sim_resolution"), c.want);
-        EXPECT_EQ(shell::get_setting_string(fresh.vars, "video.shell_resolution"), "1280 720 32");
+        init_video_mode(fresh.frame, fresh.user.vars, fresh.console.log, "Korvel");
+        EXPECT_EQ(shell::get_setting_string(fresh.user.vars, "video.sim_resolution"), c.want);
+        EXPECT_EQ(shell::get_setting_string(fresh.user.vars, "video.shell_resolution"),
+                  "1280 720 32");
     }
 }
 
 TEST_F(VideoMode, SetKeepsANonPositiveSizeAndAShallowDepthButWritesTheModeBack) {
-    set_video_mode(host, 0, 600, 24, 2);
-    EXPECT_EQ(host.display.window, (DisplayMode{800, 600}));
-    EXPECT_EQ(host.display.bit_depth, 24u);
-    EXPECT_FALSE(host.display.full_screen);
-    EXPECT_TRUE(host.video_mode_pending);
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.resolution"), "800 600 24");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.full_screen"), "0");
+    set_video_mode(host.frame, host.user.vars, 0, 600, 24, 2);
+    EXPECT_EQ(host.frame.display.window, (DisplayMode{800, 600}));
+    EXPECT_EQ(host.frame.display.bit_depth, 24u);
+    EXPECT_FALSE(host.frame.display.full_screen);
+    EXPECT_TRUE(host.frame.video_mode_pending);
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.resolution"), "800 600 24");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.full_screen"), "0");
 
-    set_video_mode(host, 1920, 1080, 15, 9);
-    EXPECT_EQ(host.display.window, (DisplayMode{1920, 1080}));
-    EXPECT_EQ(host.display.bit_depth, 24u);
-    EXPECT_TRUE(host.display.full_screen);
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.resolution"), "1920 1080 24");
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.full_screen"), "1");
+    set_video_mode(host.frame, host.user.vars, 1920, 1080, 15, 9);
+    EXPECT_EQ(host.frame.display.window, (DisplayMode{1920, 1080}));
+    EXPECT_EQ(host.frame.display.bit_depth, 24u);
+    EXPECT_TRUE(host.frame.display.full_screen);
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.resolution"), "1920 1080 24");
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.full_screen"), "1");
 
-    set_video_mode(host, 1280, -1, 16, 2);
-    EXPECT_EQ(host.display.window, (DisplayMode{1920, 1080}));
-    EXPECT_EQ(host.display.bit_depth, 16u);
-    EXPECT_TRUE(host.display.full_screen);
+    set_video_mode(host.frame, host.user.vars, 1280, -1, 16, 2);
+    EXPECT_EQ(host.frame.display.window, (DisplayMode{1920, 1080}));
+    EXPECT_EQ(host.frame.display.bit_depth, 16u);
+    EXPECT_TRUE(host.frame.display.full_screen);
 
-    set_video_mode(host, 640, 480, 32, 0);
-    EXPECT_FALSE(host.display.full_screen);
-    EXPECT_EQ(shell::get_setting_string(host.vars, "video.resolution"), "640 480 32");
+    set_video_mode(host.frame, host.user.vars, 640, 480, 32, 0);
+    EXPECT_FALSE(host.frame.display.full_screen);
+    EXPECT_EQ(shell::get_setting_string(host.user.vars, "video.resolution"), "640 480 32");
     EXPECT_TRUE(log_texts().empty());
 }
 
 TEST_F(VideoMode, AProfileOfThisRendererAtVersionFourIsKept) {
-    shell::set_setting_value(host.vars, "video.profile_version", SettingValue::Int{4});
+    shell::set_setting_value(host.user.vars, "video.profile_version", SettingValue::Int{4});
     set_text("video.profiled_vendor", "WGPU");
     set_text("video.profiled_renderer", "Wgpu");
     set_text("video.detail_level", "0");
-    const shell::Vars before = host.vars;
-    check_video_profile(host);
+    const shell::Vars before = host.user.vars;
+    check_video_profile(host.user.vars, host.console.log);
     EXPECT_EQ(log_texts(),
               (std::vector<std::string>{"Checking video card profiles...", "...up to date."}));
-    EXPECT_EQ(host.vars, before);
+    EXPECT_EQ(host.user.vars, before);
 }
 
 TEST_F(VideoMode, AnOlderOrForeignProfileIsRewrittenWithTheLevelTwoPreset) {
@@ -184,20 +190,21 @@ TEST_F(VideoMode, AnOlderOrForeignProfileIsRewrittenWithTheLevelTwoPreset) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         HostContext fresh;
-        fresh.console.echo = false;
-        shell::set_setting_value(fresh.vars, "video.profile_version",
+        fresh.console.log.echo = false;
+        shell::set_setting_value(fresh.user.vars, "video.profile_version",
                                  SettingValue::Text{c.version});
-        shell::set_setting_value(fresh.vars, "video.profiled_vendor", SettingValue::Text{c.vendor});
-        shell::set_setting_value(fresh.vars, "video.profiled_renderer",
+        shell::set_setting_value(fresh.user.vars, "video.profiled_vendor",
+                                 SettingValue::Text{c.vendor});
+        shell::set_setting_value(fresh.user.vars, "video.profiled_renderer",
                                  SettingValue::Text{c.renderer});
-        shell::set_setting_value(fresh.vars, "video.detail_level", SettingValue::Text{"0"});
-        shell::set_setting_value(fresh.vars, "video.sim_resolution",
+        shell::set_setting_value(fresh.user.vars, "video.detail_level", SettingValue::Text{"0"});
+        shell::set_setting_value(fresh.user.vars, "video.sim_resolution",
                                  SettingValue::Text{"1600 1200 32"});
-        check_video_profile(fresh);
-        ASSERT_EQ(fresh.console.lines.size(), 2u);
-        EXPECT_EQ(fresh.console.lines[1].text, "Updating video card profile.");
+        check_video_profile(fresh.user.vars, fresh.console.log);
+        ASSERT_EQ(fresh.console.log.lines.size(), 2u);
+        EXPECT_EQ(fresh.console.log.lines[1].text, "Updating video card profile.");
         const auto value = [&](const char* key) {
-            const SettingValue* v = shell::find_setting_value(fresh.vars, key);
+            const SettingValue* v = shell::find_setting_value(fresh.user.vars, key);
             return v ? std::optional<SettingValue>(*v) : std::nullopt;
         };
         EXPECT_EQ(value("opengl.max_texture_dim"), SettingValue(SettingValue::Int{512}));
@@ -211,9 +218,9 @@ TEST_F(VideoMode, AnOlderOrForeignProfileIsRewrittenWithTheLevelTwoPreset) {
         EXPECT_EQ(value("video.profiled_renderer"), SettingValue(SettingValue::Text{"wgpu"}));
 
         // The profile now written is kept at the next start.
-        fresh.console.lines.clear();
-        check_video_profile(fresh);
-        EXPECT_EQ(fresh.console.lines.back().text, "...up to date.");
+        fresh.console.log.lines.clear();
+        check_video_profile(fresh.user.vars, fresh.console.log);
+        EXPECT_EQ(fresh.console.log.lines.back().text, "...up to date.");
     }
 }
 
@@ -244,17 +251,18 @@ TEST_F(VideoMode, DetailPresetFollowsTheDetailLevel) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.level);
         HostContext fresh;
-        shell::set_setting_value(fresh.vars, "video.detail_level", SettingValue::Text{c.level});
-        apply_detail_preset(fresh.vars);
+        shell::set_setting_value(fresh.user.vars, "video.detail_level",
+                                 SettingValue::Text{c.level});
+        apply_detail_preset(fresh.user.vars);
         const auto value = [&](const char* key) {
-            const SettingValue* v = shell::find_setting_value(fresh.vars, key);
+            const SettingValue* v = shell::find_setting_value(fresh.user.vars, key);
             return v ? std::optional<SettingValue>(*v) : std::nullopt;
         };
         EXPECT_EQ(value("terrain.screen_error"), c.screen_error);
         EXPECT_EQ(value("shapes.detail_adjust"), c.detail_adjust);
         EXPECT_EQ(value("shapes.shadow_detail"), c.shadow_detail);
         EXPECT_EQ(value("terrain.tex_detail"), c.tex_detail);
-        EXPECT_EQ(fresh.vars.entries.size(), c.screen_error ? 10u : 1u);
+        EXPECT_EQ(fresh.user.vars.entries.size(), c.screen_error ? 10u : 1u);
     }
 }
 

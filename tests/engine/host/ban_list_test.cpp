@@ -54,7 +54,7 @@ protected:
 
     static std::vector<std::string> lines_from(const HostContext& host, const std::string& prefix) {
         std::vector<std::string> found;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             if (line.text.rfind(prefix, 0) == 0) {
                 found.push_back(std::to_string(line.level) + " " + line.text);
             }
@@ -76,15 +76,15 @@ TEST_F(BanListTest, ABanIsStoredByAddressKeyAndWrittenAtOnce) {
     hooks.ban_player("g1", "192.0.2.7", "600");
     const std::int64_t after = unix_time_seconds();
 
-    ASSERT_EQ(host->user_files.bans.bans.size(), 3u);
+    ASSERT_EQ(host->user.files.bans.bans.size(), 3u);
     const std::vector<std::string> order = {
-        host->user_files.bans.bans[0].guid + "@" + host->user_files.bans.bans[0].ip,
-        host->user_files.bans.bans[1].guid + "@" + host->user_files.bans.bans[1].ip,
-        host->user_files.bans.bans[2].guid + "@" + host->user_files.bans.bans[2].ip};
+        host->user.files.bans.bans[0].guid + "@" + host->user.files.bans.bans[0].ip,
+        host->user.files.bans.bans[1].guid + "@" + host->user.files.bans.bans[1].ip,
+        host->user.files.bans.bans[2].guid + "@" + host->user.files.bans.bans[2].ip};
     EXPECT_EQ(order, (std::vector<std::string>{"g2@192.0.2.7", "g1@192.0.2.8", "g1@192.0.2.7"}));
-    EXPECT_GE(host->user_files.bans.bans[2].until, before + 600);
-    EXPECT_LE(host->user_files.bans.bans[2].until, after + 600);
-    EXPECT_EQ(on_disk(), host->user_files.bans.bans);
+    EXPECT_GE(host->user.files.bans.bans[2].until, before + 600);
+    EXPECT_LE(host->user.files.bans.bans[2].until, after + 600);
+    EXPECT_EQ(on_disk(), host->user.files.bans.bans);
 }
 
 TEST_F(BanListTest, TheDurationTextIsReadAsALeadingInteger) {
@@ -103,9 +103,9 @@ TEST_F(BanListTest, TheDurationTextIsReadAsALeadingInteger) {
         const std::int64_t before = unix_time_seconds();
         hooks.ban_player("g", "192.0.2.1", c.text);
         const std::int64_t after = unix_time_seconds();
-        ASSERT_EQ(host->user_files.bans.bans.size(), 1u);
-        EXPECT_GE(host->user_files.bans.bans[0].until, before + c.seconds);
-        EXPECT_LE(host->user_files.bans.bans[0].until, after + c.seconds);
+        ASSERT_EQ(host->user.files.bans.bans.size(), 1u);
+        EXPECT_GE(host->user.files.bans.bans[0].until, before + c.seconds);
+        EXPECT_LE(host->user.files.bans.bans[0].until, after + c.seconds);
         // A ban of 0 seconds has ended at once: it stays in memory only.
         EXPECT_EQ(on_disk().size(), c.seconds > 0 ? 1u : 0u);
     }
@@ -127,11 +127,11 @@ TEST_F(BanListTest, OnlyMissingDurationsGetTheirDefaults) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.kick) + "|" + c.ban);
         HostContext host;
-        shell::set_setting_string(host.vars, "server.kick_ban_time", c.kick);
-        shell::set_setting_string(host.vars, "server.ban_time", c.ban);
-        ensure_ban_time_defaults(host.vars);
-        EXPECT_EQ(shell::get_setting_string(host.vars, "server.kick_ban_time"), c.kick_after);
-        EXPECT_EQ(shell::get_setting_string(host.vars, "server.ban_time"), c.ban_after);
+        shell::set_setting_string(host.user.vars, "server.kick_ban_time", c.kick);
+        shell::set_setting_string(host.user.vars, "server.ban_time", c.ban);
+        ensure_ban_time_defaults(host.user.vars);
+        EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.kick_ban_time"), c.kick_after);
+        EXPECT_EQ(shell::get_setting_string(host.user.vars, "server.ban_time"), c.ban_after);
     }
 }
 
@@ -145,21 +145,21 @@ TEST_F(BanListTest, TheFileIsReadOnceItsBansFirstAndTheNewerWordWins) {
                             Ban{"c", "192.0.2.3", now + 10}, Ban{"old", "192.0.2.4", now - 10}}};
     write(file(), shell::save_banlist_text(written));
     // Made before the file was read: replaces the file's ban of c.
-    add_ban(host->user_files, "c", "192.0.2.3:1", now + 500);
+    add_ban(host->user.files, "c", "192.0.2.3:1", now + 500);
 
-    load_ban_list(*host);
+    load_ban_list(host->user, host->console.log);
     const std::vector<Ban> expected = {
         Ban{"b", "2001:db8::1", now + 10}, Ban{"a", "192.0.2.1", now + 20},
         Ban{"old", "192.0.2.4", now - 10}, Ban{"c", "192.0.2.3", now + 500}};
-    EXPECT_EQ(host->user_files.bans.bans, expected);
+    EXPECT_EQ(host->user.files.bans.bans, expected);
 
     // Later reads do nothing, whatever the file holds by then.
     write(file(), shell::save_banlist_text({}));
-    load_ban_list(*host);
-    EXPECT_EQ(host->user_files.bans.bans, expected);
+    load_ban_list(host->user, host->console.log);
+    EXPECT_EQ(host->user.files.bans.bans, expected);
 
     // The ended ban stands in memory but is not written.
-    save_ban_list(*host, now);
+    save_ban_list(host->user, host->console.log, now);
     EXPECT_EQ(on_disk(), (std::vector<Ban>{expected[0], expected[1], expected[3]}));
 }
 
@@ -168,16 +168,16 @@ TEST_F(BanListTest, AnEndedBanIsGoneAfterARestart) {
     {
         auto host = create();
         ASSERT_TRUE(host);
-        host->booted = true;
-        add_ban(host->user_files, "ended", "192.0.2.1", now - 1);
-        add_ban(host->user_files, "running", "192.0.2.2", now + 3600);
+        host->console.booted = true;
+        add_ban(host->user.files, "ended", "192.0.2.1", now - 1);
+        add_ban(host->user.files, "running", "192.0.2.2", now + 3600);
         test::RecordingHost hooks;
         shutdown_and_save(*host, hooks);
     }
     auto host = create();
     ASSERT_TRUE(host);
-    load_ban_list(*host);
-    EXPECT_EQ(host->user_files.bans.bans,
+    load_ban_list(host->user, host->console.log);
+    EXPECT_EQ(host->user.files.bans.bans,
               (std::vector<Ban>{Ban{"running", "192.0.2.2", now + 3600}}));
 }
 
@@ -189,7 +189,7 @@ TEST_F(BanListTest, ShutDownWithoutHostingKeepsTheStoredBans) {
     write(file(), shell::save_banlist_text({{Ban{"kept", "192.0.2.5", now + 3600}}}));
     auto host = create();
     ASSERT_TRUE(host);
-    host->booted = true;
+    host->console.booted = true;
     test::RecordingHost hooks;
     shutdown_and_save(*host, hooks);
     EXPECT_EQ(on_disk(), (std::vector<Ban>{Ban{"kept", "192.0.2.5", now + 3600}}));
@@ -201,18 +201,19 @@ TEST_F(BanListTest, ABrokenFileIsKeptAsBadBeforeTheFirstBanReplacesIt) {
     write(file(), broken);
     auto host = create();
     ASSERT_TRUE(host);
-    host->session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
+    host->session.block.transport_factory =
+        [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
         KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
         return std::unique_ptr<net::Transport>(std::move(*pair));
     };
     HostRulesHooks hooks(*host);
     // Opening the server port reads the list.
     hooks.allow_connections(true);
-    ASSERT_TRUE(host->session.server);
+    ASSERT_TRUE(host->session.block.server);
     const auto read_failure = lines_from(*host, "ban list banlist.ron: ");
     ASSERT_EQ(read_failure.size(), 1u);
     EXPECT_EQ(read_failure[0].rfind("1 ", 0), 0u) << read_failure[0];
-    EXPECT_TRUE(host->user_files.bans.bans.empty());
+    EXPECT_TRUE(host->user.files.bans.bans.empty());
     EXPECT_EQ(read(file()), broken);
 
     hooks.ban_player("g", "192.0.2.9", "1800");
@@ -225,34 +226,34 @@ TEST_F(BanListTest, WriteFailuresAreWarningsAndTheListStays) {
     auto host = create();
     ASSERT_TRUE(host);
     // Read while there is no file; then a folder takes the file's place.
-    load_ban_list(*host);
+    load_ban_list(host->user, host->console.log);
     fs::create_directories(file() / "x");
-    add_ban(host->user_files, "g", "192.0.2.1", unix_time_seconds() + 100);
-    save_ban_list(*host, unix_time_seconds());
+    add_ban(host->user.files, "g", "192.0.2.1", unix_time_seconds() + 100);
+    save_ban_list(host->user, host->console.log, unix_time_seconds());
     const auto saved = lines_from(*host, "ban list banlist.ron: ");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].rfind("1 ", 0), 0u) << saved[0];
 
-    write_ban_list(*host, "banlist.ron", unix_time_seconds());
+    write_ban_list(host->user, host->console.log, "banlist.ron", unix_time_seconds());
     const auto exported = lines_from(*host, "BanList::export banlist.ron: ");
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported[0].rfind("1 ", 0), 0u) << exported[0];
-    EXPECT_EQ(host->user_files.bans.bans.size(), 1u);
+    EXPECT_EQ(host->user.files.bans.bans.size(), 1u);
 
     // The list never goes outside the user data directory.
     for (const char* name : {"../escaped.ron", "sub/banlist.ron", "", ".."}) {
         SCOPED_TRACE(name);
-        write_ban_list(*host, name, unix_time_seconds());
+        write_ban_list(host->user, host->console.log, name, unix_time_seconds());
         EXPECT_EQ(
             lines_from(*host, std::string("BanList::export ") + name + ": not a plain").size(), 1u);
     }
     EXPECT_FALSE(fs::exists(dir_ / "escaped.ron"));
 
     fs::remove_all(file());
-    write_ban_list(*host, "exported.ron", unix_time_seconds());
+    write_ban_list(host->user, host->console.log, "exported.ron", unix_time_seconds());
     const auto list = shell::read_banlist_file(read(user() / "exported.ron"));
     ASSERT_TRUE(list.ok()) << list.error();
-    EXPECT_EQ(list->bans, host->user_files.bans.bans);
+    EXPECT_EQ(list->bans, host->user.files.bans.bans);
 }
 
 }  // namespace

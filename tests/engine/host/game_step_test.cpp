@@ -51,7 +51,7 @@ protected:
 
     std::vector<ConsoleLine> lines_starting(std::string_view prefix) const {
         std::vector<ConsoleLine> out;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             if (line.text.starts_with(prefix)) {
                 out.push_back(line);
             }
@@ -61,10 +61,10 @@ protected:
 
     // The tank the local player's connection controls, once it has one.
     std::optional<game::EntityId> local_tank() const {
-        if (!host.game) {
+        if (!host.world.game) {
             return std::nullopt;
         }
-        return local_tank_handle(host.link, *host.game);
+        return local_tank_handle(host.link, *host.world.game);
     }
 
     gameplay::ObjectId spawn_heavy_tank(gameplay::PlayerId owner) {
@@ -86,7 +86,7 @@ protected:
     // the round and the bots start with it.
     void play_a_minute_with_bots(bool dedicated) {
         {
-            gameplay::ServerState& state = change_server_state(host);
+            gameplay::ServerState& state = change_server_state(host.rules);
             state.dedicated = dedicated;
             state.teams = false;
             gameplay::set_default_bot_roster(state);
@@ -105,14 +105,14 @@ protected:
 TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {
     host_start_server(host, hooks, kMission);
     ASSERT_TRUE(host.mission.loaded);
-    EXPECT_FALSE(host.game);
+    EXPECT_FALSE(host.world.game);
 
     tick();
-    ASSERT_TRUE(host.game);
-    const Game& built = *host.game;
+    ASSERT_TRUE(host.world.game);
+    const Game& built = *host.world.game;
     EXPECT_EQ(built.role, GameRole::Hosted);
     EXPECT_EQ(built.generation, host.mission.loaded->generation);
-    EXPECT_EQ(built.mission_dir, assets::path_to_text(host.asset_dir / "missions"));
+    EXPECT_EQ(built.mission_dir, assets::path_to_text(host.data.asset_dir / "missions"));
     ASSERT_TRUE(built.world.terrain);
     EXPECT_GT(built.world.statics.size(), 0u);
     EXPECT_GT(built.world.map_objects.size(), 0u);
@@ -127,31 +127,32 @@ TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {
 
     // The local player comes through the load phases and gets its tank.
     tick(199);
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
     EXPECT_EQ(lines_starting("Simulation:").size(), 1u) << "the game was built again";
-    EXPECT_EQ(host.game->world.clock_ms, clock + 199 * 32);
+    EXPECT_EQ(host.world.game->world.clock_ms, clock + 199 * 32);
     const auto tank = local_tank();
     ASSERT_TRUE(tank);
-    for (const game::Tank& t : host.game->world.tanks) {
+    for (const game::Tank& t : host.world.game->world.tanks) {
         EXPECT_EQ(t.player_controlled, t.id == *tank) << t.id;
     }
-    EXPECT_TRUE(host.game->step_start_transforms.contains(*tank));
-    EXPECT_TRUE(host.game->step_start_turrets.contains(*tank));
+    EXPECT_TRUE(host.world.game->step_start_transforms.contains(*tank));
+    EXPECT_TRUE(host.world.game->step_start_turrets.contains(*tank));
     // A game with a window runs the engine loops of its tanks.
-    EXPECT_TRUE(host.event_sounds.engine_voices.contains(*tank));
+    EXPECT_TRUE(host.client.event_sounds.engine_voices.contains(*tank));
 
     // Hit hard, the local player is told to look for health, once.
-    game::Tank* own = game::find_tank(host.game->world, *tank);
+    game::Tank* own = game::find_tank(host.world.game->world, *tank);
     ASSERT_NE(own, nullptr);
-    ASSERT_TRUE(host.game->warning_sample.valid);
+    ASSERT_TRUE(host.world.game->warning_sample.valid);
     own->damage = own->params->damage_amount * 0.65f + 1.0f;
     tick();
-    EXPECT_EQ(host.client_play.bottom_print.text, "<just:center>You need a health power-up!");
-    EXPECT_TRUE(host.client_play.bottom_print.visible);
-    host.client_play.bottom_print.text.clear();
+    EXPECT_EQ(host.client.client_play.bottom_print.text,
+              "<just:center>You need a health power-up!");
+    EXPECT_TRUE(host.client.client_play.bottom_print.visible);
+    host.client.client_play.bottom_print.text.clear();
     tick();
-    EXPECT_EQ(host.client_play.bottom_print.text, "");
-    for (const ConsoleLine& line : host.console.lines) {
+    EXPECT_EQ(host.client.client_play.bottom_print.text, "");
+    for (const ConsoleLine& line : host.console.log.lines) {
         // The lighting line of the load's third phase is the one at level 2.
         if (line.text != "Lighting mission....") {
             EXPECT_NE(line.level, 2) << line.text;
@@ -161,20 +162,20 @@ TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {
 
 TEST_F(GameStep, TanksTheRulesMadeBeforeTheWorldExistedEnterItUnderTheirIds) {
     host_start_server(host, hooks, kMission);
-    ASSERT_FALSE(host.game);
+    ASSERT_FALSE(host.world.game);
     const gameplay::ObjectId purple = spawn_heavy_tank(7);
     hooks.set_tank_team(purple, "Purple");
     hooks.set_tank_name(purple, "Ace");
     hooks.set_object_transform(purple, "12 -20 40 0 0 1 1.5707963");
     const gameplay::ObjectId orange = spawn_heavy_tank(8);
     hooks.set_tank_team(orange, "orange");
-    ASSERT_EQ(host.match.pending_objects.size(), 2u);
+    ASSERT_EQ(host.rules.match.pending_objects.size(), 2u);
 
     tick();
-    ASSERT_TRUE(host.game);
-    EXPECT_TRUE(host.match.pending_objects.empty());
-    const Game& game = *host.game;
-    EXPECT_EQ(host.match.pending_counter, gameplay::next_object_id(game.registry));
+    ASSERT_TRUE(host.world.game);
+    EXPECT_TRUE(host.rules.match.pending_objects.empty());
+    const Game& game = *host.world.game;
+    EXPECT_EQ(host.rules.match.pending_counter, gameplay::next_object_id(game.registry));
 
     struct Case {
         gameplay::ObjectId id;
@@ -215,11 +216,11 @@ TEST_F(GameStep, TanksTheRulesMadeBeforeTheWorldExistedEnterItUnderTheirIds) {
 TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
     play_a_minute_with_bots(true);
 
-    ASSERT_TRUE(host.game);
-    EXPECT_EQ(host.game->role, GameRole::Dedicated);
-    EXPECT_EQ(host.game->world.clock_ms, kMinuteOfTicks * 32);
+    ASSERT_TRUE(host.world.game);
+    EXPECT_EQ(host.world.game->role, GameRole::Dedicated);
+    EXPECT_EQ(host.world.game->world.clock_ms, kMinuteOfTicks * 32);
     EXPECT_EQ(lines_starting("Simulation:").size(), 1u);
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     ASSERT_TRUE(state.bot_ids);
     EXPECT_EQ(state.bot_ids->size(), 6u);
 
@@ -233,7 +234,7 @@ TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
     for (const auto& [id, stats] : state.kill_stats) {
         stats_kills += stats.kills;
     }
-    const auto& counts = host.game->event_counts;
+    const auto& counts = host.world.game->event_counts;
     const auto count_of = [&](const char* name) {
         const auto found = counts.find(name);
         return found == counts.end() ? std::uint64_t{0} : found->second;
@@ -257,21 +258,21 @@ TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
         EXPECT_TRUE(hooks.object_exists(*tank)) << bot;
     }
     // Nothing is heard or shown on a dedicated server.
-    EXPECT_TRUE(host.event_sounds.engine_voices.empty());
-    EXPECT_TRUE(host.event_sounds.last_shot_times.empty());
-    EXPECT_FALSE(host.game->warning_sample.valid);
+    EXPECT_TRUE(host.client.event_sounds.engine_voices.empty());
+    EXPECT_TRUE(host.client.event_sounds.last_shot_times.empty());
+    EXPECT_FALSE(host.world.game->warning_sample.valid);
     // Nothing is drawn either, so no pose is kept to draw between steps;
     // a window over the dedicated game draws its tanks between steps again.
-    EXPECT_TRUE(host.game->step_start_transforms.empty());
-    EXPECT_TRUE(host.game->step_start_turrets.empty());
-    host.shape_lookup = [](const std::filesystem::path&) {
+    EXPECT_TRUE(host.world.game->step_start_transforms.empty());
+    EXPECT_TRUE(host.world.game->step_start_turrets.empty());
+    host.data.shape_lookup = [](const std::filesystem::path&) {
         return std::shared_ptr<const assets::Shape>();
     };
     tick();
-    for (const game::Tank& tank : host.game->world.tanks) {
+    for (const game::Tank& tank : host.world.game->world.tanks) {
         if (!tank.removed) {
-            EXPECT_TRUE(host.game->step_start_transforms.contains(tank.id)) << tank.id;
-            EXPECT_TRUE(host.game->step_start_turrets.contains(tank.id)) << tank.id;
+            EXPECT_TRUE(host.world.game->step_start_transforms.contains(tank.id)) << tank.id;
+            EXPECT_TRUE(host.world.game->step_start_turrets.contains(tank.id)) << tank.id;
         }
     }
 }
@@ -280,53 +281,53 @@ TEST_F(GameStep, AWindowWithoutSoundStillQueuesTheExplosionsItDraws) {
     host.audio.reset();
     play_a_minute_with_bots(false);
 
-    ASSERT_TRUE(host.game);
-    EXPECT_NE(host.game->role, GameRole::Dedicated);
-    const auto exploded = host.game->event_counts.find("ProjectileExploded");
-    ASSERT_NE(exploded, host.game->event_counts.end());
+    ASSERT_TRUE(host.world.game);
+    EXPECT_NE(host.world.game->role, GameRole::Dedicated);
+    const auto exploded = host.world.game->event_counts.find("ProjectileExploded");
+    ASSERT_NE(exploded, host.world.game->event_counts.end());
     ASSERT_GT(exploded->second, 0u);
     // Nothing drew this frame's requests away: every explosion is still queued.
-    EXPECT_FALSE(host.event_sounds.effect_requests.empty());
-    EXPECT_FALSE(host.event_sounds.last_shot_times.empty());
+    EXPECT_FALSE(host.client.event_sounds.effect_requests.empty());
+    EXPECT_FALSE(host.client.event_sounds.last_shot_times.empty());
 }
 
 TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
     host_start_server(host, hooks, kMission);
     tick(200);
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
     ASSERT_TRUE(local_tank());
-    const gameplay::ObjectId first_next = gameplay::next_object_id(host.game->registry);
+    const gameplay::ObjectId first_next = gameplay::next_object_id(host.world.game->registry);
 
     // The same mission loaded again is a new game, built from scratch, and a
     // new scene for the window.
-    host.scene_rebuild_requested = false;
+    host.frame.scene_rebuild_requested = false;
     hooks.set_mission(kMission);
-    EXPECT_TRUE(host.scene_rebuild_requested);
+    EXPECT_TRUE(host.frame.scene_rebuild_requested);
     tick();
-    ASSERT_TRUE(host.game);
-    EXPECT_EQ(host.game->generation, host.mission.loaded->generation);
+    ASSERT_TRUE(host.world.game);
+    EXPECT_EQ(host.world.game->generation, host.mission.loaded->generation);
     EXPECT_EQ(lines_starting("Simulation:").size(), 2u);
-    EXPECT_FALSE(host.game->warning_sample.valid);
-    for (const auto& [id, entry] : host.game->registry.entries) {
+    EXPECT_FALSE(host.world.game->warning_sample.valid);
+    for (const auto& [id, entry] : host.world.game->registry.entries) {
         EXPECT_GE(id, first_next) << entry.name;
     }
-    const gameplay::ObjectId second_next = gameplay::next_object_id(host.game->registry);
+    const gameplay::ObjectId second_next = gameplay::next_object_id(host.world.game->registry);
 
-    host.scene_rebuild_requested = false;
+    host.frame.scene_rebuild_requested = false;
     hooks.unload_mission();
-    EXPECT_TRUE(host.scene_rebuild_requested);
+    EXPECT_TRUE(host.frame.scene_rebuild_requested);
     tick();
-    EXPECT_FALSE(host.game);
-    EXPECT_GE(host.match.pending_counter, second_next);
+    EXPECT_FALSE(host.world.game);
+    EXPECT_GE(host.rules.match.pending_counter, second_next);
     // Asked for while no world exists, a tank waits with an id of its own.
     const gameplay::ObjectId waiting = spawn_heavy_tank(1);
     EXPECT_GE(waiting, second_next);
 
     hooks.set_mission(kMission);
     tick();
-    ASSERT_TRUE(host.game);
-    EXPECT_TRUE(gameplay::object_tank_handle(host.game->registry, waiting));
-    for (const auto& [id, entry] : host.game->registry.entries) {
+    ASSERT_TRUE(host.world.game);
+    EXPECT_TRUE(gameplay::object_tank_handle(host.world.game->registry, waiting));
+    for (const auto& [id, entry] : host.world.game->registry.entries) {
         EXPECT_GE(id, second_next) << entry.name;
         if (id != waiting) {
             EXPECT_GT(id, waiting) << entry.name;
@@ -337,17 +338,18 @@ TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
 TEST_F(GameStep, ANewGameMakesItsTanksFromTheDefinitionsItWasBuiltWith) {
     host_start_server(host, hooks, kMission);
     tick();
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
     const auto speed_of = [&](gameplay::ObjectId id) {
-        const auto handle = gameplay::object_tank_handle(host.game->registry, id);
-        const game::Tank* tank = handle ? game::find_tank(host.game->world, *handle) : nullptr;
+        const auto handle = gameplay::object_tank_handle(host.world.game->registry, id);
+        const game::Tank* tank =
+            handle ? game::find_tank(host.world.game->world, *handle) : nullptr;
         return tank != nullptr && tank->params ? tank->params->max_speed : -1.0f;
     };
     const float before = speed_of(spawn_heavy_tank(1));
     ASSERT_GT(before, 0.0f);
 
     assets::DefRegistryEntry* heavy = nullptr;
-    for (assets::DefRegistryEntry& entry : host.defs.entries) {
+    for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
         if (equals_ignore_ascii_case(entry.record.name, "GoldHeavyTank")) {
             heavy = &entry;
         }
@@ -362,8 +364,8 @@ TEST_F(GameStep, ANewGameMakesItsTanksFromTheDefinitionsItWasBuiltWith) {
 TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
     host_start_server(host, hooks, kMission);
     tick(200);
-    ASSERT_TRUE(host.game);
-    const auto player = player_connection(host.match, *host.link.server_end);
+    ASSERT_TRUE(host.world.game);
+    const auto player = player_connection(host.rules.match, *host.link.server_end);
     ASSERT_TRUE(player);
 
     struct Case {
@@ -374,9 +376,9 @@ TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const gameplay::ObjectId tank = spawn_heavy_tank(*player);
-        change_server_state(host).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
+        change_server_state(host.rules).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
         const std::uint32_t deaths_before =
-            read_server_state(host).players.at(*player).deaths.value_or(0);
+            read_server_state(host.rules).players.at(*player).deaths.value_or(0);
 
         const gameplay::ObjectEvent killed = gameplay::object_event::KilledTank{tank, std::nullopt};
         const gameplay::ObjectEvent removed = gameplay::object_event::Removed{tank};
@@ -384,7 +386,7 @@ TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
             c.removal_listed_first ? std::vector{removed, killed} : std::vector{killed, removed};
         dispatch_rule_events(host, hooks, events);
 
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_EQ(state.players.at(*player).deaths.value_or(0), deaths_before + 1);
         EXPECT_FALSE(state.object_owners.contains(tank));
         EXPECT_FALSE(hooks.object_exists(tank));
@@ -394,7 +396,7 @@ TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
 TEST_F(GameStep, AWorldThatDoesNotBuildIsLoggedOnceAndTriedAgainOnlyForANewMission) {
     host.mission.loaded = bare_mission(39);
     tick_mission_step(host);
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
 
     LoadedMission broken = bare_mission(40);
     assets::FieldRecord terrain;
@@ -406,7 +408,7 @@ TEST_F(GameStep, AWorldThatDoesNotBuildIsLoggedOnceAndTriedAgainOnlyForANewMissi
         tick_mission_step(host);
         game_tick(host, hooks);
     }
-    EXPECT_FALSE(host.game) << "the old game stays behind";
+    EXPECT_FALSE(host.world.game) << "the old game stays behind";
     auto failures = lines_starting("simulation: ");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].text, "simulation: terrain missing.ter not found");
@@ -419,7 +421,7 @@ TEST_F(GameStep, AWorldThatDoesNotBuildIsLoggedOnceAndTriedAgainOnlyForANewMissi
 
     host.mission.loaded = bare_mission(42);
     tick_mission_step(host);
-    EXPECT_TRUE(host.game);
+    EXPECT_TRUE(host.world.game);
 }
 
 TEST_F(GameStep, MissionFlagsOfAnyLetterCaseArePlacedAndAWorldWithoutTerrainSaysSo) {
@@ -439,17 +441,17 @@ TEST_F(GameStep, MissionFlagsOfAnyLetterCaseArePlacedAndAWorldWithoutTerrainSays
     host.mission.loaded = mission;
 
     tick_mission_step(host);
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
     const auto lines = lines_starting("Simulation:");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "Simulation: 0 statics, 0 triggers, terrain false");
-    ASSERT_EQ(host.game->world.flags.size(), 1u);
-    const game::FlagState& flag = host.game->world.flags[0];
+    ASSERT_EQ(host.world.game->world.flags.size(), 1u);
+    const game::FlagState& flag = host.world.game->world.flags[0];
     EXPECT_EQ(flag.position.x, 1.0f);
     EXPECT_EQ(flag.position.y, 2.0f);
     EXPECT_EQ(flag.position.z, 3.0f);
     const gameplay::ObjectEntry* entry =
-        gameplay::object_by_link(host.game->registry, gameplay::kFlagLink, flag.id);
+        gameplay::object_by_link(host.world.game->registry, gameplay::kFlagLink, flag.id);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->name, "Ball");
 }
@@ -475,10 +477,10 @@ TEST_F(GameStep, TheRoleFollowsTheServerStateAndTheClientSession) {
     std::uint32_t generation = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        change_server_state(host).dedicated = c.dedicated;
-        host.session.client.reset();
+        change_server_state(host.rules).dedicated = c.dedicated;
+        host.session.block.client.reset();
         if (c.client_session) {
-            host.session.client = std::make_unique<net::NetClient>(
+            host.session.block.client = std::make_unique<net::NetClient>(
                 std::make_unique<test::MemoryTransport>(network,
                                                         net::SocketAddress::v4(10, 0, 0, 2, 5000)),
                 1, 0, 1);
@@ -486,24 +488,24 @@ TEST_F(GameStep, TheRoleFollowsTheServerStateAndTheClientSession) {
         host.link.client_end = c.local_client ? std::optional<ClientId>(3) : std::nullopt;
         host.mission.loaded = bare_mission(++generation);
         tick_mission_step(host);
-        ASSERT_TRUE(host.game);
-        EXPECT_EQ(host.game->role, c.role);
+        ASSERT_TRUE(host.world.game);
+        EXPECT_EQ(host.world.game->role, c.role);
         const bool remote = c.role == GameRole::Remote;
-        EXPECT_EQ(host.game->world.authority, !remote);
-        EXPECT_EQ(host.game->world.client_pads, remote);
-        EXPECT_EQ(host.game->world.client_fire, remote);
+        EXPECT_EQ(host.world.game->world.authority, !remote);
+        EXPECT_EQ(host.world.game->world.client_pads, remote);
+        EXPECT_EQ(host.world.game->world.client_fire, remote);
     }
-    host.session.client.reset();
+    host.session.block.client.reset();
     host.link.client_end.reset();
 }
 
 TEST_F(GameStep, AClientsNewWorldForgetsTheLocalObjectsOfTheOldOne) {
     auto network = std::make_shared<test::MemoryNetwork>();
-    host.session.client = std::make_unique<net::NetClient>(
+    host.session.block.client = std::make_unique<net::NetClient>(
         std::make_unique<test::MemoryTransport>(network, net::SocketAddress::v4(10, 0, 0, 2, 5000)),
         1, 0, 1);
-    host.client_replication = new_client_replication();
-    ClientReplication& state = *host.client_replication;
+    host.client.client_replication = new_client_replication();
+    ClientReplication& state = *host.client.client_replication;
     state.tanks[7] = {70, 1};
     state.flags[8] = {80, 2};
     state.map_objects[9] = 3;
@@ -512,8 +514,8 @@ TEST_F(GameStep, AClientsNewWorldForgetsTheLocalObjectsOfTheOldOne) {
     state.announced_tanks[7] = {"Heavy", "Bob", 1};
     host.mission.loaded = bare_mission(77);
     tick_mission_step(host);
-    ASSERT_TRUE(host.game);
-    ASSERT_EQ(host.game->role, GameRole::Remote);
+    ASSERT_TRUE(host.world.game);
+    ASSERT_EQ(host.world.game->role, GameRole::Remote);
     EXPECT_TRUE(state.tanks.empty());
     EXPECT_TRUE(state.flags.empty());
     EXPECT_TRUE(state.map_objects.empty());
@@ -521,8 +523,8 @@ TEST_F(GameStep, AClientsNewWorldForgetsTheLocalObjectsOfTheOldOne) {
     EXPECT_FALSE(state.control_object);
     // What the server announced still holds in the new world.
     EXPECT_EQ(state.announced_tanks.size(), 1u);
-    host.client_replication.reset();
-    host.session.client.reset();
+    host.client.client_replication.reset();
+    host.session.block.client.reset();
 }
 
 TEST_F(GameStep, TheMissionFolderIsTheFolderOfTheServersMissionElseMissions) {
@@ -536,30 +538,34 @@ TEST_F(GameStep, TheMissionFolderIsTheFolderOfTheServersMissionElseMissions) {
                           {"", "missions"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mission);
-        change_server_state(host).mission_name = c.mission;
-        EXPECT_EQ(current_mission_dir(host), host.asset_dir / c.folder);
+        change_server_state(host.rules).mission_name = c.mission;
+        EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+                  host.data.asset_dir / c.folder);
     }
-    host.server_state.reset();
-    EXPECT_EQ(current_mission_dir(host), host.asset_dir / "missions");
-    host.server_state = gameplay::new_server_state();
+    host.rules.server_state.reset();
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions");
+    host.rules.server_state = gameplay::new_server_state();
     // Without a mission of its own server, the one a joined server named.
     host.loading.mission_path = "missions/extra/kr9_1.ron";
-    EXPECT_EQ(current_mission_dir(host), host.asset_dir / "missions/extra");
-    change_server_state(host).mission_name = "missions/kr1_5.ron";
-    EXPECT_EQ(current_mission_dir(host), host.asset_dir / "missions");
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions/extra");
+    change_server_state(host.rules).mission_name = "missions/kr1_5.ron";
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions");
 }
 
 TEST_F(GameStep, APlayersQueuedMoveDrivesItsTankAndSetsItsRewind) {
     host.mission.loaded = bare_mission(5);
     tick_mission_step(host);
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
     const gameplay::ObjectId tank = spawn_heavy_tank(1);
-    const auto handle = gameplay::object_tank_handle(host.game->registry, tank);
+    const auto handle = gameplay::object_tank_handle(host.world.game->registry, tank);
     ASSERT_TRUE(handle);
 
     constexpr ClientId kPlayer = kRemoteClientBase + 1;
     constexpr ClientId kWaiting = kRemoteClientBase + 2;
-    SessionClient& client = host.session.clients[kPlayer];
+    SessionClient& client = host.session.block.clients[kPlayer];
     client.loaded = true;
     client.input_delay_known = true;
     client.input_delay = 20.0f;
@@ -568,30 +574,30 @@ TEST_F(GameStep, APlayersQueuedMoveDrivesItsTankAndSetsItsRewind) {
     move.turn = -0.5f;
     client.input.input_queue.push_back({1, move});
     // Loaded too, but without a tank yet: its queue still advances.
-    SessionClient& waiting = host.session.clients[kWaiting];
+    SessionClient& waiting = host.session.block.clients[kWaiting];
     waiting.loaded = true;
     waiting.input.input_queue.push_back({1, move});
     host.link.control_objects[kPlayer] = tank;
 
     game_tick(host, hooks);
-    ASSERT_TRUE(host.game);
-    const game::Tank* driven = game::find_tank(host.game->world, *handle);
+    ASSERT_TRUE(host.world.game);
+    const game::Tank* driven = game::find_tank(host.world.game->world, *handle);
     ASSERT_NE(driven, nullptr);
     EXPECT_EQ(driven->input, move);
     EXPECT_TRUE(driven->player_controlled);
     EXPECT_TRUE(client.input.input_queue.empty());
     EXPECT_TRUE(waiting.input.input_queue.empty());
     EXPECT_EQ(waiting.last_command, move);
-    const auto& latency = host.game->world.lag.shooter_latency;
+    const auto& latency = host.world.game->world.lag.shooter_latency;
     ASSERT_EQ(latency.size(), 1u);
     EXPECT_EQ(latency.at(*handle), 18.75f);
 
     // The connection gone, its tank is nobody's any more.
     host.link.control_objects.clear();
-    host.session.clients.clear();
+    host.session.block.clients.clear();
     game_tick(host, hooks);
-    EXPECT_FALSE(game::find_tank(host.game->world, *handle)->player_controlled);
-    EXPECT_TRUE(host.game->world.lag.shooter_latency.empty());
+    EXPECT_FALSE(game::find_tank(host.world.game->world, *handle)->player_controlled);
+    EXPECT_TRUE(host.world.game->world.lag.shooter_latency.empty());
 }
 
 TEST(GameStepCounts, KillsAndDeparturesAreCountedUnderTheirOwnNames) {
@@ -615,47 +621,49 @@ TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlo
     host_start_server(host, hooks, kMission);
     tick(200);
     ASSERT_TRUE(local_tank());
-    const auto player = player_connection(host.match, *host.link.server_end);
+    const auto player = player_connection(host.rules.match, *host.link.server_end);
     ASSERT_TRUE(player);
-    const std::uint32_t deaths = read_server_state(host).players.at(*player).deaths.value_or(0);
+    const std::uint32_t deaths =
+        read_server_state(host.rules).players.at(*player).deaths.value_or(0);
 
     // This machine joins another server: its game is a client's copy.
     auto network = std::make_shared<test::MemoryNetwork>();
-    host.session.client = std::make_unique<net::NetClient>(
+    host.session.block.client = std::make_unique<net::NetClient>(
         std::make_unique<test::MemoryTransport>(network, net::SocketAddress::v4(10, 0, 0, 2, 5000)),
         1, 0, 1);
     host.link.client_end.reset();
     hooks.set_mission(kMission);
     tick_mission_step(host);
-    ASSERT_TRUE(host.game);
-    ASSERT_EQ(host.game->role, GameRole::Remote);
+    ASSERT_TRUE(host.world.game);
+    ASSERT_EQ(host.world.game->role, GameRole::Remote);
 
     const gameplay::ObjectId tank = spawn_heavy_tank(*player);
-    change_server_state(host).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
-    const auto handle = gameplay::object_tank_handle(host.game->registry, tank);
+    change_server_state(host.rules).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
+    const auto handle = gameplay::object_tank_handle(host.world.game->registry, tank);
     ASSERT_TRUE(handle);
-    SessionClient& client = host.session.clients[kRemoteClientBase + 1];
+    SessionClient& client = host.session.block.clients[kRemoteClientBase + 1];
     client.loaded = true;
     game::TankInput move;
     move.throttle = 1.0f;
     client.input.input_queue.push_back({1, move});
     host.link.control_objects[kRemoteClientBase + 1] = tank;
-    game::push_world_event(host.game->world, game::KilledTank{std::nullopt, *handle});
+    game::push_world_event(host.world.game->world, game::KilledTank{std::nullopt, *handle});
     // A replicated power-up switch starts the power-up's activation, which
     // the frame plays backward for a switch off.
-    game::push_world_event(host.game->world, game::PowerUpSwitched{42, false});
+    game::push_world_event(host.world.game->world, game::PowerUpSwitched{42, false});
 
     game_tick(host, hooks);
-    ASSERT_TRUE(host.game);
-    EXPECT_EQ(host.game->event_counts.at("Killed"), 1u);
-    ASSERT_TRUE(host.game->power_up_activations.contains(42));
-    EXPECT_EQ(host.game->power_up_activations.at(42).time_ms, host.game->world.clock_ms);
-    EXPECT_FALSE(host.game->power_up_activations.at(42).forward);
+    ASSERT_TRUE(host.world.game);
+    EXPECT_EQ(host.world.game->event_counts.at("Killed"), 1u);
+    ASSERT_TRUE(host.world.game->power_up_activations.contains(42));
+    EXPECT_EQ(host.world.game->power_up_activations.at(42).time_ms,
+              host.world.game->world.clock_ms);
+    EXPECT_FALSE(host.world.game->power_up_activations.at(42).forward);
     EXPECT_EQ(client.input.input_queue.size(), 1u);
-    EXPECT_NE(game::find_tank(host.game->world, *handle)->input, move);
-    EXPECT_EQ(read_server_state(host).players.at(*player).deaths.value_or(0), deaths);
-    host.session.clients.clear();
-    host.session.client.reset();
+    EXPECT_NE(game::find_tank(host.world.game->world, *handle)->input, move);
+    EXPECT_EQ(read_server_state(host.rules).players.at(*player).deaths.value_or(0), deaths);
+    host.session.block.clients.clear();
+    host.session.block.client.reset();
 }
 
 TEST_F(GameStep, TheStepScrollsTheTreadsOfADrivingTankButNotOnADedicatedServer) {
@@ -664,18 +672,18 @@ TEST_F(GameStep, TheStepScrollsTheTreadsOfADrivingTankButNotOnADedicatedServer) 
     const std::optional<game::EntityId> tank = local_tank();
     ASSERT_TRUE(tank);
     // Without a shape lookup (no renderer) no tank is measured.
-    EXPECT_TRUE(host.game->tread_states.empty());
+    EXPECT_TRUE(host.world.game->tread_states.empty());
 
     TreadRig rig;
     rig.left_x = -1.0f;
     rig.right_x = 1.0f;
     const auto drive = [&](GameRole role) {
-        host.game->role = role;
-        host.game->tread_states[*tank] = TreadState{*tank, rig};
-        game::Tank* t = game::find_tank(host.game->world, *tank);
+        host.world.game->role = role;
+        host.world.game->tread_states[*tank] = TreadState{*tank, rig};
+        game::Tank* t = game::find_tank(host.world.game->world, *tank);
         t->velocity = game::operator*(t->rotation[1], 10.0f);
         game_tick(host, hooks);
-        return host.game->tread_states.at(*tank);
+        return host.world.game->tread_states.at(*tank);
     };
     const TreadState hosted = drive(GameRole::Hosted);
     EXPECT_GT(hosted.delta_left, 0.0f);
@@ -688,15 +696,15 @@ TEST_F(GameStep, TheStepScrollsTheTreadsOfADrivingTankButNotOnADedicatedServer) 
     EXPECT_EQ(dedicated.scroll_left, 0.0);
 
     // A tank that leaves the world takes its tread state with it.
-    host.game->role = GameRole::Hosted;
-    game::remove_tank(host.game->world, *tank);
+    host.world.game->role = GameRole::Hosted;
+    game::remove_tank(host.world.game->world, *tank);
     game_tick(host, hooks);
-    EXPECT_FALSE(host.game->tread_states.contains(*tank));
+    EXPECT_FALSE(host.world.game->tread_states.contains(*tank));
 }
 
 TEST_F(GameStep, TheStepMeasuresEachTanksTreadsOnceOnTheShapeOfItsDefinition) {
     std::vector<std::filesystem::path> asked;
-    host.shape_lookup = [&](const std::filesystem::path& path) {
+    host.data.shape_lookup = [&](const std::filesystem::path& path) {
         asked.push_back(path);
         return std::make_shared<const assets::Shape>(test::tank_shape());
     };
@@ -704,10 +712,10 @@ TEST_F(GameStep, TheStepMeasuresEachTanksTreadsOnceOnTheShapeOfItsDefinition) {
     tick(20);
     const std::optional<game::EntityId> tank = local_tank();
     ASSERT_TRUE(tank);
-    const game::Tank* t = game::find_tank(host.game->world, *tank);
+    const game::Tank* t = game::find_tank(host.world.game->world, *tank);
     ASSERT_TRUE(t != nullptr && t->params);
-    ASSERT_TRUE(host.game->tread_states.contains(*tank));
-    const TreadState& state = host.game->tread_states.at(*tank);
+    ASSERT_TRUE(host.world.game->tread_states.contains(*tank));
+    const TreadState& state = host.world.game->tread_states.at(*tank);
     EXPECT_EQ(state.tank, *tank);
     EXPECT_EQ(state.rig.right_x, 1.5f);
     EXPECT_FLOAT_EQ(state.rig.wheel_radius[0], 0.5f);
@@ -716,16 +724,16 @@ TEST_F(GameStep, TheStepMeasuresEachTanksTreadsOnceOnTheShapeOfItsDefinition) {
     EXPECT_EQ(to_ascii_lower(asked.front().filename().string()),
               to_ascii_lower(assets::text_to_path(t->params->shape).filename().string()));
     EXPECT_EQ(asked.front().parent_path().parent_path().parent_path(),
-              assets::text_to_path(host.game->asset_root));
-    EXPECT_EQ(asked.size(), host.game->tread_states.size());
+              assets::text_to_path(host.world.game->asset_root));
+    EXPECT_EQ(asked.size(), host.world.game->tread_states.size());
 
     // A shape that does not load leaves the tank without tread state.
-    host.shape_lookup = [](const std::filesystem::path&) {
+    host.data.shape_lookup = [](const std::filesystem::path&) {
         return std::shared_ptr<const assets::Shape>();
     };
-    host.game->tread_states.clear();
+    host.world.game->tread_states.clear();
     tick(1);
-    EXPECT_TRUE(host.game->tread_states.empty());
+    EXPECT_TRUE(host.world.game->tread_states.empty());
 }
 
 // A tank with 100 points of damage and a default weapon of 10 rounds.

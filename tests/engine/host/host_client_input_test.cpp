@@ -31,8 +31,8 @@ using HostClientInput = test::DevAssetHost;
 
 TEST_F(HostClientInput, ARemoteClientsInputDatagramFillsItsQueue) {
     start_network_game();
-    ASSERT_TRUE(host.session.server);
-    const auto local = server_local_address(host.session);
+    ASSERT_TRUE(host.session.block.server);
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
 
     const auto joining = connect_loopback_client("Remy");
@@ -42,28 +42,29 @@ TEST_F(HostClientInput, ARemoteClientsInputDatagramFillsItsQueue) {
     HostParts parts(hooks);
     const auto step = [&] {
         host_tick(host, hooks, parts);
-        client.poll(session_now(host.session));
+        client.poll(session_now(host.session.block));
         for (auto& event : client.take_events()) {
             if (auto* gone = std::get_if<net::ClientEvent::Disconnected>(&event.detail)) {
                 ADD_FAILURE() << gone->reason.text();
             }
         }
         if (auto* connection = client.connection()) {
-            connection->send(session_now(host.session), client.transport());
+            connection->send(session_now(host.session.block), client.transport());
         }
         std::this_thread::yield();
     };
     auto deadline = std::chrono::steady_clock::now() + kSocketWait;
-    while ((host.session.clients.empty() || client.state() != net::ClientState::Connected) &&
+    while ((host.session.block.clients.empty() || client.state() != net::ClientState::Connected) &&
            std::chrono::steady_clock::now() < deadline) {
         step();
     }
-    ASSERT_EQ(host.session.clients.size(), 1u);
+    ASSERT_EQ(host.session.block.clients.size(), 1u);
     ASSERT_EQ(client.state(), net::ClientState::Connected);
-    const ClientId id = host.session.clients.begin()->first;
+    const ClientId id = host.session.block.clients.begin()->first;
     const auto queued = [&] {
-        const auto found = host.session.clients.find(id);
-        return found == host.session.clients.end() ? 0 : found->second.input.input_queue.size();
+        const auto found = host.session.block.clients.find(id);
+        return found == host.session.block.clients.end() ? 0
+                                                         : found->second.input.input_queue.size();
     };
 
     // Five commands as the client makes them: the newest four go out, with
@@ -84,7 +85,7 @@ TEST_F(HostClientInput, ARemoteClientsInputDatagramFillsItsQueue) {
     writer.write_bit(true);
     writer.write_bits(40, 32);
     const auto datagram = writer.finish_bits();
-    ASSERT_EQ(client.connection()->queue_message(2, datagram, session_now(host.session)),
+    ASSERT_EQ(client.connection()->queue_message(2, datagram, session_now(host.session.block)),
               net::QueueResult::Queued);
 
     deadline = std::chrono::steady_clock::now() + kSocketWait;
@@ -92,7 +93,7 @@ TEST_F(HostClientInput, ARemoteClientsInputDatagramFillsItsQueue) {
         step();
     }
     ASSERT_EQ(queued(), 4u);
-    const SessionClient& record = host.session.clients.at(id);
+    const SessionClient& record = host.session.block.clients.at(id);
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const auto& move = record.input.input_queue[i];

@@ -27,13 +27,13 @@ TEST_F(HostClientsTest, SixteenRemotePlayersPassEveryLoadPhaseAndEnterTheGameBes
     auto network = std::make_shared<test::MemoryNetwork>();
     test::use_memory_network(host, network);
     test::host_network_game(host, hooks, "missions/kr1_5.ron", 8, 32);
-    ASSERT_TRUE(host.session.server);
-    ASSERT_TRUE(host.session.accepting);
-    ASSERT_EQ(server_local_address(host.session), test::memory_server_address(28000));
+    ASSERT_TRUE(host.session.block.server);
+    ASSERT_TRUE(host.session.block.accepting);
+    ASSERT_EQ(server_local_address(host.session.block), test::memory_server_address(28000));
 
     test::HostClients clients(network, test::memory_server_address(28000));
     const std::vector<std::string> tanks = {"GoldHeavyTank", "SilverMediumTank"};
-    clients.join(kPlayers, tanks, session_now(host.session));
+    clients.join(kPlayers, tanks, session_now(host.session.block));
     ASSERT_TRUE(clients.connects_started());
 
     HostParts parts(hooks);
@@ -54,23 +54,23 @@ TEST_F(HostClientsTest, SixteenRemotePlayersPassEveryLoadPhaseAndEnterTheGameBes
     // and the players' input datagrams go through without costing anyone the
     // connection.
     for (int i = 0; i < 10; ++i) {
-        clients.queue_inputs(session_now(host.session));
+        clients.queue_inputs(session_now(host.session.block));
         tick();
         test::advance_host_clock(host);
-        clients.step(session_now(host.session));
+        clients.step(session_now(host.session.block));
     }
     EXPECT_GT(clients.take_bytes_sent_to_clients(), 0u);
     EXPECT_EQ(clients.started(), kPlayers);
 
-    ASSERT_EQ(host.session.clients.size(), kPlayers);
-    ASSERT_TRUE(host.server_state);
-    const gameplay::ServerState& state = *host.server_state;
+    ASSERT_EQ(host.session.block.clients.size(), kPlayers);
+    ASSERT_TRUE(host.rules.server_state);
+    const gameplay::ServerState& state = *host.rules.server_state;
     std::vector<std::string> names;
-    for (const auto& [id, record] : host.session.clients) {
+    for (const auto& [id, record] : host.session.block.clients) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(record.loaded);
         EXPECT_TRUE(record.connection);
-        const auto player = player_connection(host.match, id);
+        const auto player = player_connection(host.rules.match, id);
         ASSERT_TRUE(player);
         const gameplay::MatchPlayer& p = state.players.at(*player);
         EXPECT_EQ(p.kind, gameplay::ConnectionKind::remote_client);
@@ -90,7 +90,7 @@ TEST_F(HostClientsTest, SixteenRemotePlayersPassEveryLoadPhaseAndEnterTheGameBes
     ASSERT_TRUE(state.bot_ids);
     EXPECT_EQ(state.bot_ids->size(), 8u);
     EXPECT_EQ(state.client_ids.size(), kPlayers);
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         EXPECT_NE(line.level, 2) << line.text;
     }
 }

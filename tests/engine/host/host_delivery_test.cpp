@@ -26,7 +26,7 @@ constexpr ClientId kRemote = kRemoteClientBase + 1;
 class HostDeliveryTest : public ::testing::Test {
 protected:
     HostDeliveryTest() {
-        host.console.echo = false;
+        host.console.log.echo = false;
         auto recording = std::make_unique<test::RecordingAudio>();
         audio = recording.get();
         audio->profiles = {"BoomProfile"};
@@ -34,7 +34,7 @@ protected:
         auto data = std::make_shared<gameplay::GameplayData>();
         data->sounds.entries.push_back({"BoomProfile", "boom.wav", std::nullopt});
         data->sounds.entries.push_back({"Unknown", "x.wav", std::nullopt});
-        host.gameplay_data = data;
+        host.data.gameplay_data = data;
         host.link.local_sessions = {kClientEnd, kServerEnd};
         host.link.client_end = kClientEnd;
         host.link.server_end = kServerEnd;
@@ -42,7 +42,7 @@ protected:
 
     void add_records(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            host.defs.entries.push_back({});
+            host.data.defs.entries.push_back({});
         }
     }
 
@@ -79,7 +79,7 @@ TEST_F(HostDeliveryTest, PhaseOneReportsOneProgressEventPerRecordThenAcknowledge
     for (const std::size_t records : {std::size_t{250}, std::size_t{0}}) {
         SCOPED_TRACE(records);
         host.link.events.clear();
-        host.defs.entries.clear();
+        host.data.defs.entries.clear();
         add_records(records);
         send_load_phase1_to(host, kServerEnd, "7");
         const std::uint32_t count = records == 0 ? 1 : static_cast<std::uint32_t>(records);
@@ -100,7 +100,7 @@ TEST_F(HostDeliveryTest, PhaseOneReportsOneProgressEventPerRecordThenAcknowledge
 
 TEST_F(HostDeliveryTest, AControlObjectSetFirstEntersOnlyWithPhaseTwoAfterPhaseThree) {
     host.link.control_objects[kServerEnd] = 5;
-    check_entered(host, kServerEnd);
+    check_entered(host.link, host.session, kServerEnd);
     EXPECT_TRUE(host.link.events.empty());
     EXPECT_FALSE(host.link.entered.contains(kServerEnd));
 
@@ -111,10 +111,10 @@ TEST_F(HostDeliveryTest, AControlObjectSetFirstEntersOnlyWithPhaseTwoAfterPhaseT
     EXPECT_TRUE(host.link.entered.contains(kServerEnd));
 
     // Entered once only.
-    check_entered(host, kServerEnd);
+    check_entered(host.link, host.session, kServerEnd);
     EXPECT_EQ(host.link.events.size(), 3u);
 
-    reset_connection_load(host, kServerEnd);
+    reset_connection_load(host.link, host.session, kServerEnd);
     EXPECT_FALSE(host.link.entered.contains(kServerEnd));
     EXPECT_FALSE(host.link.mission_sent.contains(kServerEnd));
 }
@@ -122,24 +122,24 @@ TEST_F(HostDeliveryTest, AControlObjectSetFirstEntersOnlyWithPhaseTwoAfterPhaseT
 TEST_F(HostDeliveryTest, MessagesGoToTheLocalClientEndOrNowhere) {
     const gameplay::GameMessage message =
         gameplay::CenterPrint{gameplay::MessageText::plain("hello"), "3", "1"};
-    deliver_to_client(host, kServerEnd, message);
+    deliver_to_client(host.link, host.session, kServerEnd, message);
     ASSERT_EQ(host.link.events.size(), 1u);
     EXPECT_EQ(host.link.events[0].depends_on, kClientEnd);
     EXPECT_EQ(std::get<HostEvent::LocalMessage>(host.link.events[0].detail).message, message);
 
     // The client end, a remote id without a record and a stranger get nothing.
-    deliver_to_client(host, kClientEnd, message);
-    deliver_to_client(host, kRemote, message);
-    deliver_to_client(host, 77, message);
+    deliver_to_client(host.link, host.session, kClientEnd, message);
+    deliver_to_client(host.link, host.session, kRemote, message);
+    deliver_to_client(host.link, host.session, 77, message);
     EXPECT_EQ(host.link.events.size(), 1u);
 
     EXPECT_EQ(std::get<session::Game>(clone_server_message(message)).message, message);
 }
 
 TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
-    host.match.connection_players[kServerEnd] = 10;
-    host.match.connection_players[kRemote] = 11;
-    host.session.clients[kRemote] = SessionClient{};
+    host.rules.match.connection_players[kServerEnd] = 10;
+    host.rules.match.connection_players[kRemote] = 11;
+    host.session.block.clients[kRemote] = SessionClient{};
 
     play_sound_for_player(host, 10, 0, std::nullopt);                   // the local player
     play_sound_for_player(host, 99, 0, audio::Vec3{1.0f, 2.0f, 3.0f});  // a bot
@@ -149,8 +149,8 @@ TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
 
     play_sound_for_player(host, 10, 2, std::nullopt);
     EXPECT_EQ(audio->calls_to("play_profile").size(), 2u);
-    ASSERT_FALSE(host.console.lines.empty());
-    EXPECT_EQ(host.console.lines.back().text, "sound 2 is not in the sound table");
+    ASSERT_FALSE(host.console.log.lines.empty());
+    EXPECT_EQ(host.console.log.lines.back().text, "sound 2 is not in the sound table");
 }
 
 TEST_F(HostDeliveryTest, AResetRemotePlayerStartsItsLoadAfreshOnTheSameConnection) {
@@ -159,12 +159,12 @@ TEST_F(HostDeliveryTest, AResetRemotePlayerStartsItsLoadAfreshOnTheSameConnectio
     record.loaded = true;
     record.missed_ticks = 3;
     record.snapshot_count = 9;
-    host.session.clients[kRemote] = record;
+    host.session.block.clients[kRemote] = record;
     host.link.mission_sent.insert(kRemote);
     host.link.entered.insert(kRemote);
 
-    reset_connection_load(host, kRemote);
-    const SessionClient& fresh = host.session.clients.at(kRemote);
+    reset_connection_load(host.link, host.session, kRemote);
+    const SessionClient& fresh = host.session.block.clients.at(kRemote);
     EXPECT_EQ(fresh.connection, 5u);
     EXPECT_FALSE(fresh.loaded);
     EXPECT_EQ(fresh.missed_ticks, 0u);
@@ -188,7 +188,7 @@ TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInB
     write(dir_ / "missions" / "m.ron", "MISSION");
     write(dir_ / "missions" / "rock.dts", "ROCK");
     HostContext host;
-    host.assets = assets::build_asset_index(dir_, dir_ / "user", {});
+    host.data.assets = assets::build_asset_index(dir_, dir_ / "user", {});
 
     const auto fnv = [](std::initializer_list<std::string_view> parts) {
         assets::Fnv1a64 hash;
@@ -197,8 +197,8 @@ TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInB
         }
         return hash.value;
     };
-    EXPECT_EQ(mission_fingerprint(host, "missions/m.ron"), fnv({"MISSION"}));
-    EXPECT_EQ(mission_fingerprint(host, "missions/none.ron"), fnv({}));
+    EXPECT_EQ(mission_fingerprint(host.data, host.mission, "missions/m.ron"), fnv({"MISSION"}));
+    EXPECT_EQ(mission_fingerprint(host.data, host.mission, "missions/none.ron"), fnv({}));
 
     LoadedMission loaded;
     const auto object = [](std::string cls, std::string key, std::string value) {
@@ -213,7 +213,7 @@ TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInB
     loaded.objects.emplace_back(4, object("Item", "shape", "./skipped.dts"));
     host.mission.loaded = loaded;
     // "./Gone.ter" sorts before "./rock.dts"; a missing file adds its text only.
-    EXPECT_EQ(mission_fingerprint(host, "missions/m.ron"),
+    EXPECT_EQ(mission_fingerprint(host.data, host.mission, "missions/m.ron"),
               fnv({"MISSION", "./gone.ter", "./rock.dts", "ROCK"}));
 }
 

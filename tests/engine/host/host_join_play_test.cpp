@@ -57,14 +57,14 @@ protected:
 };
 
 TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveItsTank) {
-    shell::set_setting_value(host.vars, "server.max_players", shell::TextForm{"8"});
-    shell::set_setting_value(host.vars, "player.name", shell::TextForm{"Ace"});
+    shell::set_setting_value(host.user.vars, "server.max_players", shell::TextForm{"8"});
+    shell::set_setting_value(host.user.vars, "player.name", shell::TextForm{"Ace"});
     // One clock for the host and the remote player: a step is 32 ms of it.
-    host.session.fixed_clock_ms = 0.0;
+    host.session.block.fixed_clock_ms = 0.0;
     start_hosted_game(host, hooks, "missions/kr1_5.ron", false, false);
-    ASSERT_TRUE(host.session.server);
+    ASSERT_TRUE(host.session.block.server);
     ASSERT_TRUE(host.link.server_end);
-    const auto local = server_local_address(host.session);
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
 
     test::HostClients remote(
@@ -74,7 +74,7 @@ TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveIts
             return std::move(bound.value());
         },
         net::SocketAddress::loopback_v4(local->port));
-    remote.join(1, {}, session_now(host.session));
+    remote.join(1, {}, session_now(host.session.block));
     ASSERT_TRUE(remote.connects_started());
 
     HostParts parts(hooks);
@@ -89,9 +89,9 @@ TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveIts
     for (int i = 0; i < 40; ++i) {
         tick();
         test::advance_host_clock(host);
-        remote.step(session_now(host.session));
+        remote.step(session_now(host.session.block));
     }
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         // The lighting line of the load's third phase is the one at level 2.
         if (line.text != "Lighting mission....") {
             EXPECT_NE(line.level, 2) << line.text;
@@ -103,13 +103,13 @@ TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveIts
     const auto local_tank = control_object(*host.link.server_end);
     ASSERT_TRUE(local_tank);
 
-    ASSERT_EQ(host.session.clients.size(), 1u);
-    const ClientId remote_id = host.session.clients.begin()->first;
-    EXPECT_TRUE(host.session.clients.begin()->second.loaded);
+    ASSERT_EQ(host.session.block.clients.size(), 1u);
+    const ClientId remote_id = host.session.block.clients.begin()->first;
+    EXPECT_TRUE(host.session.block.clients.begin()->second.loaded);
     const auto remote_tank = control_object(remote_id);
     ASSERT_TRUE(remote_tank);
     ASSERT_NE(*remote_tank, *local_tank);
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
 
     const auto remote_start = position_of(hooks, *remote_tank);
     const auto local_start = position_of(hooks, *local_tank);
@@ -119,13 +119,13 @@ TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveIts
     // player touches nothing.
     constexpr int kDriveSteps = 94;
     for (int i = 0; i < kDriveSteps; ++i) {
-        remote.queue_inputs(session_now(host.session));
-        remote.step(session_now(host.session));
+        remote.queue_inputs(session_now(host.session.block));
+        remote.step(session_now(host.session.block));
         tick();
         test::advance_host_clock(host);
     }
     ASSERT_FALSE(player.dropped) << *player.dropped;
-    const SessionClient& record = host.session.clients.begin()->second;
+    const SessionClient& record = host.session.block.clients.begin()->second;
     ASSERT_TRUE(record.input.last_applied);
     // Nearly every command reached the server and was taken one per step.
     EXPECT_GE(*record.input.last_applied, static_cast<std::uint32_t>(kDriveSteps - 4));

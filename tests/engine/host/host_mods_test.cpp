@@ -24,15 +24,15 @@ class HostModsTest : public test::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        host_.console.echo = false;
-        host_.user_dir = user();
+        host_.console.log.echo = false;
+        host_.user.dir = user();
         put(mods() / "Heavy" / "mod.ron", R"((name: "Heavy Rules", version: "1.2"))");
         put(mods() / "Heavy" / "data" / "tanks.ron", "(heavy)");
         put(mods() / "Arena" / "missions" / "arena.ron", "(arena)");
         put(mods() / "Looks" / "textures" / "grass.png", "green");
-        for (const assets::ModRecord& mod : list_mods(host_)) {
+        for (const assets::ModRecord& mod : list_mods(host_.user)) {
             if (mod.id == "Heavy" || mod.id == "Looks") {
-                host_.assets.mods.push_back(mod);
+                host_.data.assets.mods.push_back(mod);
             }
         }
     }
@@ -44,7 +44,7 @@ protected:
         write(path, bytes);
     }
     net::ModEntry identity(const std::string& id) {
-        for (const assets::ModRecord& mod : list_mods(host_)) {
+        for (const assets::ModRecord& mod : list_mods(host_.user)) {
             if (mod.id == id) {
                 return {mod.name, mod.version, mod.fingerprint};
             }
@@ -54,7 +54,7 @@ protected:
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
-        for (const ConsoleLine& line : host_.console.lines) {
+        for (const ConsoleLine& line : host_.console.log.lines) {
             out.push_back(std::to_string(line.level) + " " + line.text);
         }
         return out;
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(HostModsTest, OnlyModsThatChangeTheGameAreAnnounced) {
-    const std::vector<net::ModEntry> announced = collect_gameplay_mods(host_.assets.mods);
+    const std::vector<net::ModEntry> announced = collect_gameplay_mods(host_.data.assets.mods);
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0], identity("Heavy"));
     EXPECT_EQ(announced[0].name, "Heavy Rules");
@@ -96,7 +96,7 @@ TEST_F(HostModsTest, TheServerComparisonSaysWhatToChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<std::string> text = check_server_mods(host_, c.server);
+        const std::optional<std::string> text = check_server_mods(host_.user, host_.data, c.server);
         if (!c.differences) {
             EXPECT_EQ(text, std::nullopt);
             continue;
@@ -106,8 +106,8 @@ TEST_F(HostModsTest, TheServerComparisonSaysWhatToChange) {
     }
 
     // Neither side with gameplay mods: a match.
-    host_.assets.mods.clear();
-    EXPECT_EQ(check_server_mods(host_, {}), std::nullopt);
+    host_.data.assets.mods.clear();
+    EXPECT_EQ(check_server_mods(host_.user, host_.data, {}), std::nullopt);
 }
 
 TEST_F(HostModsTest, TheEnabledSettingIsCutAtEveryTab) {
@@ -123,8 +123,8 @@ TEST_F(HostModsTest, TheEnabledSettingIsCutAtEveryTab) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        shell::set_setting_string(host_.vars, "mods.enabled", c.text);
-        EXPECT_EQ(enabled_mods(host_.vars), c.names);
+        shell::set_setting_string(host_.user.vars, "mods.enabled", c.text);
+        EXPECT_EQ(enabled_mods(host_.user.vars), c.names);
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(HostModsTest, AModEnabledTwiceInOtherCaseIsActiveOnce) {
 TEST_F(HostModsTest, OpeningTheModsFolderCreatesItAndReportsEachOutcome) {
     fs::remove_all(mods());
     std::vector<fs::path> opened;
-    open_mods_folder(host_, [&](const fs::path& folder) -> Status {
+    open_mods_folder(host_.user, host_.console.log, [&](const fs::path& folder) -> Status {
         opened.push_back(folder);
         return {};
     });
@@ -151,17 +151,18 @@ TEST_F(HostModsTest, OpeningTheModsFolderCreatesItAndReportsEachOutcome) {
     EXPECT_EQ(opened, std::vector<fs::path>{mods()});
     EXPECT_EQ(lines(), std::vector<std::string>{"0 mods: opened " + mods().string()});
 
-    host_.console.lines.clear();
-    open_mods_folder(
-        host_, [](const fs::path&) -> Status { return kr::err(std::string("no file explorer")); });
+    host_.console.log.lines.clear();
+    open_mods_folder(host_.user, host_.console.log, [](const fs::path&) -> Status {
+        return kr::err(std::string("no file explorer"));
+    });
     EXPECT_EQ(lines(), std::vector<std::string>{"1 mods: no file explorer"});
 
     // A file where the folder should be: nothing to open.
-    host_.console.lines.clear();
+    host_.console.log.lines.clear();
     fs::remove_all(mods());
     write(mods(), "a file");
     opened.clear();
-    open_mods_folder(host_, [&](const fs::path& folder) -> Status {
+    open_mods_folder(host_.user, host_.console.log, [&](const fs::path& folder) -> Status {
         opened.push_back(folder);
         return {};
     });

@@ -49,7 +49,7 @@ TEST(HostSessionEvents, EveryConnectionEventReachesTheMenusWithItsText) {
 
 TEST(HostSessionEvents, TheSessionLayerQueuesOnTheHostAndForgetsConnections) {
     HostContext host;
-    host.console.echo = false;
+    host.console.log.echo = false;
     HostRulesHooks hooks(host);
     HostSession session(host, hooks);
 
@@ -73,7 +73,7 @@ TEST(HostSessionEvents, TheSessionLayerQueuesOnTheHostAndForgetsConnections) {
     EXPECT_TRUE(host.link.mission_sent.empty());
     EXPECT_TRUE(host.link.entered.empty());
 
-    shell::set_setting_value(host.vars, "server.port", shell::TextForm{"28001"});
+    shell::set_setting_value(host.user.vars, "server.port", shell::TextForm{"28001"});
     EXPECT_EQ(session.setting("server.port"), "28001");
     EXPECT_EQ(session.setting("server.none"), "");
 }
@@ -83,14 +83,14 @@ constexpr auto kSocketWait = std::chrono::seconds(10);
 
 TEST(HostSessionEvents, PredictionCountersAreTheClientReplications) {
     HostContext host;
-    host.console.echo = false;
+    host.console.log.echo = false;
     HostRulesHooks hooks(host);
     HostSession session(host, hooks);
     EXPECT_EQ(session.prediction_counters().reconciles, 0u);
 
-    host.client_replication = new_client_replication();
-    host.client_replication->interp_delay = 3.5;
-    PredictionStatistics& s = host.client_replication->prediction.statistics;
+    host.client.client_replication = new_client_replication();
+    host.client.client_replication->interp_delay = 3.5;
+    PredictionStatistics& s = host.client.client_replication->prediction.statistics;
     s.reconciles_checked = 40;
     s.mispredicted = 3;
     s.correction_distances = {0.5f, 2.5f};
@@ -111,13 +111,37 @@ TEST(HostSessionEvents, PredictionCountersAreTheClientReplications) {
     EXPECT_EQ(p.delay_ticks, 3.5f);
 }
 
+// The session raises the mark after 400 ms without a snapshot; the HUD's lag
+// icon reads it from the client's game, and the next snapshot lowers it.
+TEST(HostSessionEvents, SilentSnapshotsMarkTheClientsGameLagging) {
+    HostContext host;
+    host.console.log.echo = false;
+    HostRulesHooks hooks(host);
+    HostSession session(host, hooks);
+    host.session.block.own_id = 9;
+    host.client.client_replication = new_client_replication();
+    host.client.client_replication->snapshots_received = 1;
+
+    host.session.block.fixed_clock_ms = 390.0;
+    session_poll(host.session.block, session);
+    EXPECT_FALSE(host.client.client_play.lagging);
+    host.session.block.fixed_clock_ms = 420.0;
+    session_poll(host.session.block, session);
+    EXPECT_TRUE(host.client.client_play.lagging);
+
+    host.session.block.last_snapshot = session_now(host.session.block);
+    host.session.block.fixed_clock_ms = 430.0;
+    session_poll(host.session.block, session);
+    EXPECT_FALSE(host.client.client_play.lagging);
+}
+
 using HostSessionLoopback = test::DevAssetHost;
 
 TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDataAndTheMission) {
     start_network_game();
-    ASSERT_TRUE(host.session.server);
-    ASSERT_TRUE(host.session.accepting);
-    const auto local = server_local_address(host.session);
+    ASSERT_TRUE(host.session.block.server);
+    ASSERT_TRUE(host.session.block.accepting);
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
 
     const auto joining = connect_loopback_client("Remy");
@@ -131,7 +155,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
     net::TextTable out;
     const auto send = [&](const SessionMessage& m) {
         ASSERT_EQ(client.connection()->queue_message(0, encode_session_message(m, out),
-                                                     session_now(host.session)),
+                                                     session_now(host.session.block)),
                   net::QueueResult::Queued);
     };
     std::optional<session::MissionInfo> mission_info;
@@ -142,7 +166,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
     const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
     while (!mission_info && std::chrono::steady_clock::now() < deadline) {
         host_tick(host, hooks, parts);
-        client.poll(session_now(host.session));
+        client.poll(session_now(host.session.block));
         for (auto& event : client.take_events()) {
             if (auto* gone = std::get_if<net::ClientEvent::Disconnected>(&event.detail)) {
                 ADD_FAILURE() << gone->reason.text();
@@ -179,29 +203,30 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
             }
         }
         if (auto* connection = client.connection()) {
-            connection->send(session_now(host.session), client.transport());
+            connection->send(session_now(host.session.block), client.transport());
         }
         std::this_thread::yield();
     }
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         EXPECT_NE(line.level, 2) << line.text;
     }
     EXPECT_TRUE(connected);
     EXPECT_TRUE(acked);
     ASSERT_TRUE(load_data);
     EXPECT_TRUE(mods_seen);
-    EXPECT_EQ(load_data->definition_count, gameplay::definition_fingerprint(host.defs).count);
+    EXPECT_EQ(load_data->definition_count, gameplay::definition_fingerprint(host.data.defs).count);
     EXPECT_FALSE(load_data->used_files.empty());
     // Phase 2: the mission with the fingerprint the client checks.
     ASSERT_TRUE(mission_info);
     EXPECT_EQ(mission_info->path, "missions/kr1_5.ron");
-    EXPECT_EQ(mission_info->fingerprint, mission_fingerprint(host, "missions/kr1_5.ron"));
+    EXPECT_EQ(mission_info->fingerprint,
+              mission_fingerprint(host.data, host.mission, "missions/kr1_5.ron"));
     EXPECT_NE(mission_info->fingerprint, assets::Fnv1a64{}.value);
 
     // The rules know the player under its remote connection and its address.
-    ASSERT_EQ(host.session.clients.size(), 1u);
-    const ClientId id = host.session.clients.begin()->first;
-    const auto player = player_connection(host.match, id);
+    ASSERT_EQ(host.session.block.clients.size(), 1u);
+    const ClientId id = host.session.block.clients.begin()->first;
+    const auto player = player_connection(host.rules.match, id);
     ASSERT_TRUE(player);
     EXPECT_EQ(hooks.player_address(*player).rfind("IP:127.0.0.1:", 0), 0u);
 }

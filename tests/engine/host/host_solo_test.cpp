@@ -40,18 +40,18 @@ constexpr int kMinuteOfTicks = 1875;
 
 class HostSolo : public test::DevAssetHost {
 protected:
-    HostSolo() { shell::set_setting_string(host.vars, "player.name", "Pilot"); }
+    HostSolo() { shell::set_setting_string(host.user.vars, "player.name", "Pilot"); }
 
     void remove_missions(std::initializer_list<const char*> ids) {
         for (const char* id : ids) {
-            fs::remove(host.asset_dir / "missions" / (std::string(id) + ".ron"));
+            fs::remove(host.data.asset_dir / "missions" / (std::string(id) + ".ron"));
         }
-        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
+        host.data.assets = assets::build_asset_index(host.data.asset_dir, *root_ / "user", {});
     }
 
     std::size_t lines_with(std::string_view text) const {
         std::size_t n = 0;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             n += line.text.find(text) != std::string::npos ? 1 : 0;
         }
         return n;
@@ -60,23 +60,23 @@ protected:
     // A solo level of the menu's start with the local player in it, on the
     // legacy front end that shows the solo screens.
     void start_level(std::uint32_t n) {
-        host.legacy_front_end = true;
-        host.video_initialised = true;
-        ASSERT_TRUE(select_solo_level(host, n));
+        host.legacy.front_end = true;
+        host.frame.video_initialised = true;
+        ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, n));
         start_solo(host, hooks);
-        for (int i = 0; i < 200 && !local_match_player(host); ++i) {
+        for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
             host_tick(host, hooks, parts);
         }
-        ASSERT_TRUE(local_match_player(host));
+        ASSERT_TRUE(local_match_player(host.link, host.rules));
     }
 
     gameplay::MatchPlayer& my_record() {
-        return change_server_state(host).players.at(
-            *player_connection(host.match, *host.link.server_end));
+        return change_server_state(host.rules)
+            .players.at(*player_connection(host.rules.match, *host.link.server_end));
     }
 
     LegacyGui content() const {
-        return host.legacy_dialogs.empty() ? LegacyGui::PlayGui : host.legacy_dialogs.front().kind;
+        return host.legacy.dialogs.empty() ? LegacyGui::PlayGui : host.legacy.dialogs.front().kind;
     }
 
     HostParts parts{hooks};
@@ -84,21 +84,21 @@ protected:
 
 TEST_F(HostSolo, ARestartRightAfterALevelChoiceStartsThatLevelAndThenLevelOne) {
     provide_missions({"kr1_1", "kr1_2", "kr1_3"});
-    ASSERT_TRUE(select_solo_level(host, 3));
-    auto start = begin_solo_level(host, true);
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 3));
+    auto start = begin_solo_level(host.solo, host.data, host.user, host.console.log, true);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_3.ron");
     EXPECT_EQ(start->level, 3u);
     EXPECT_EQ(start->counter, 3u);
     EXPECT_EQ(start->rules.end_bots, 10.0f);
-    start = begin_solo_level(host, true);
+    start = begin_solo_level(host.solo, host.data, host.user, host.console.log, true);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_1.ron");
     // Without restart the campaign goes on in order.
-    start = begin_solo_level(host, false);
+    start = begin_solo_level(host.solo, host.data, host.user, host.console.log, false);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_2.ron");
-    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 3u);
+    EXPECT_EQ(shell::level_value_by_name(host.user.files.progress, "Pilot"), 3u);
     remove_missions({"kr1_1", "kr1_2", "kr1_3"});
 }
 
@@ -106,8 +106,8 @@ TEST_F(HostSolo, ALevelWhoseMissionIsMissingIsSkippedWithItsLine) {
     // The development set's own kr1_1 taken away.
     remove_missions({"kr1_1"});
     provide_missions({"kr1_2"});
-    ASSERT_TRUE(select_solo_level(host, 1));
-    const auto start = begin_solo_level(host, false);
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
+    const auto start = begin_solo_level(host.solo, host.data, host.user, host.console.log, false);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_2.ron");
     EXPECT_EQ(lines_with("solo: missions/kr1_1.ron is not in the game data; level 1 skipped"), 1u);
@@ -115,7 +115,7 @@ TEST_F(HostSolo, ALevelWhoseMissionIsMissingIsSkippedWithItsLine) {
 }
 
 TEST_F(HostSolo, TheLevelRulesOfTheBuiltInCampaign) {
-    const auto* levels = solo_levels(host);
+    const auto* levels = solo_levels(host.solo, host.data, host.console.log);
     ASSERT_NE(levels, nullptr);
     ASSERT_GE(levels->size(), 4u);
     const gameplay::SoloLevelRules first = read_solo_level_rules((*levels)[0]);
@@ -140,22 +140,22 @@ TEST_F(HostSolo, TheLevelRulesOfTheBuiltInCampaign) {
 
 TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     provide_missions({"kr1_1"});
-    ASSERT_TRUE(select_solo_level(host, 1));
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
     start_solo(host, hooks);
     {
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_TRUE(gameplay::flag_set(state.solo_campaign));
         EXPECT_EQ(state.mission_name, "missions/kr1_1.ron");
         EXPECT_EQ(state.campaign_level, 1u);
         ASSERT_TRUE(state.campaign_rules);
         EXPECT_EQ(state.campaign_rules->end_bots, 6.0f);
     }
-    EXPECT_EQ(host.return_screen, 5);
+    EXPECT_EQ(host.legacy.return_screen, 5);
     // The level's scales over the classes' own: damage 0.4, armour 1 / 0.2.
-    ASSERT_EQ(host.match.scale_table.size(), 9u);
-    EXPECT_EQ(host.match.scale_table[0].key, "BronzeLightTank");
-    EXPECT_EQ(host.match.scale_table[0].damage, "0.4");
-    EXPECT_EQ(host.match.scale_table[0].armour, "5");
+    ASSERT_EQ(host.rules.match.scale_table.size(), 9u);
+    EXPECT_EQ(host.rules.match.scale_table[0].key, "BronzeLightTank");
+    EXPECT_EQ(host.rules.match.scale_table[0].damage, "0.4");
+    EXPECT_EQ(host.rules.match.scale_table[0].armour, "5");
 
     // The player's own tank drives itself, so that it fights the bots.
     const auto red_team = game::parse_team_color("Red");
@@ -165,17 +165,18 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     std::optional<int> end_tick;
     for (int i = 0; i < kMinuteOfTicks; ++i) {
         host_tick(host, hooks, parts);
-        if (!ai_asked && local_tank_handle(host.link, *host.game)) {
+        if (!ai_asked && local_tank_handle(host.link, *host.world.game)) {
             send_client_command(
-                host, gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
+                host.link, host.session,
+                gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
             ai_asked = true;
         }
         std::size_t red = 0;
-        for (const game::Tank& tank : host.game->world.tanks) {
+        for (const game::Tank& tank : host.world.game->world.tanks) {
             red += static_cast<std::uint32_t>(tank.team) == *red_team ? 1 : 0;
         }
         most_red = std::max(most_red, red);
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         if (!sixth_kill_tick && state.bots_killed >= 6.0f) {
             sixth_kill_tick = i;
         }
@@ -185,7 +186,7 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     }
     ASSERT_TRUE(ai_asked) << "the local player never got a tank";
 
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     const gameplay::MatchPlayer* me = nullptr;
     for (const auto& [id, player] : state.players) {
         me = player.kind == gameplay::ConnectionKind::local_client ? &player : me;
@@ -208,9 +209,9 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
         EXPECT_FALSE(end_tick);
         EXPECT_TRUE(state.campaign_timer && state.timers.contains(*state.campaign_timer));
     }
-    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 1u);
+    EXPECT_EQ(shell::level_value_by_name(host.user.files.progress, "Pilot"), 1u);
     // The loading's lighting line is the only one of level 2.
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         if (line.text != "Lighting mission....") {
             EXPECT_NE(line.level, 2) << line.text;
         }
@@ -247,19 +248,19 @@ TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
         EXPECT_EQ(me.class_kills[0], 0u);
         EXPECT_EQ(me.deaths, 1u);
     }
-    EXPECT_EQ(host.client_play.hud.lives_text, " X " + std::to_string(summary.final_lives));
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X " + std::to_string(summary.final_lives));
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
     ASSERT_TRUE(host.solo.run);
 
     load_next_mission_now(host, hooks);
     EXPECT_FALSE(host.solo.level_summary);
-    EXPECT_EQ(host.return_screen, 5);
-    const gameplay::ServerState& state = read_server_state(host);
+    EXPECT_EQ(host.legacy.return_screen, 5);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_EQ(state.mission_name, "missions/kr1_2.ron");
     EXPECT_EQ(state.campaign_level, 2u);
     EXPECT_EQ(my_record().campaign_score, summary.final_score);
     EXPECT_EQ(my_record().deaths, 0u);
-    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 2u);
+    EXPECT_EQ(shell::level_value_by_name(host.user.files.progress, "Pilot"), 2u);
     remove_missions({"kr1_1", "kr1_2"});
 }
 
@@ -271,15 +272,15 @@ TEST_F(HostSolo, ALevelEndWithoutLivesLeavesTheGameToTheSoloScreen) {
     EXPECT_FALSE(host.solo.run);
     EXPECT_FALSE(host.solo.level_summary);
     EXPECT_FALSE(host.link.player_session);
-    EXPECT_FALSE(local_match_player(host));
+    EXPECT_FALSE(local_match_player(host.link, host.rules));
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
     remove_missions({"kr1_1"});
 }
 
 TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     provide_missions({"kr1_1"});
-    host.user_dir = *root_ / "user";
-    host.user_files.hiscores = shell::default_hiscore_table();
+    host.user.dir = *root_ / "user";
+    host.user.files.hiscores = shell::default_hiscore_table();
     start_level(1);
     my_record().campaign_score = 987654.0;
     my_record().lives = 0;
@@ -293,7 +294,7 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     EXPECT_EQ(host.solo.hiscore_rank, 0u);
     EXPECT_TRUE(host.solo.game_over_shown);
     EXPECT_EQ(content(), LegacyGui::soloGameOverGui);
-    const auto text = platform::read_whole_file(*host.user_dir / "hiscores.ron");
+    const auto text = platform::read_whole_file(*host.user.dir / "hiscores.ron");
     ASSERT_TRUE(text);
     const auto table = shell::load_hiscores_text(*text);
     ASSERT_TRUE(table);
@@ -301,15 +302,15 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     EXPECT_EQ((*table)[0].name, "Pilot");
     EXPECT_EQ((*table)[0].score, 987654u);
     EXPECT_NE((*table)[1].score, 987654u);
-    EXPECT_TRUE(fs::exists(*host.user_dir / "players.ron"));
-    EXPECT_TRUE(fs::exists(*host.user_dir / "progress.ron"));
+    EXPECT_TRUE(fs::exists(*host.user.dir / "players.ron"));
+    EXPECT_TRUE(fs::exists(*host.user.dir / "progress.ron"));
 
     leave_to_screen(host, hooks);
     EXPECT_FALSE(host.solo.run);
     EXPECT_FALSE(host.link.player_session);
     EXPECT_EQ(host.time_scale, shell::SettingValue(shell::IntForm{1}));
     // A new campaign may end again.
-    ASSERT_TRUE(select_solo_level(host, 1));
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
     EXPECT_FALSE(host.solo.game_over_shown);
     remove_missions({"kr1_1"});
 }
@@ -317,44 +318,44 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
 TEST_F(HostSolo, TheCurrentLevelsScalesArePushedAgain) {
     provide_missions({"kr1_1"});
     start_level(1);
-    host.match.scale_table.clear();
+    host.rules.match.scale_table.clear();
     apply_solo_level_scales(host, hooks);
-    ASSERT_EQ(host.match.scale_table.size(), 9u);
-    EXPECT_EQ(host.match.scale_table[0].damage, "0.4");
-    EXPECT_EQ(host.match.scale_table[0].armour, "5");
+    ASSERT_EQ(host.rules.match.scale_table.size(), 9u);
+    EXPECT_EQ(host.rules.match.scale_table[0].damage, "0.4");
+    EXPECT_EQ(host.rules.match.scale_table[0].armour, "5");
     // Without a cursor nothing is pushed.
     host.solo.run.reset();
-    host.match.scale_table.clear();
+    host.rules.match.scale_table.clear();
     apply_solo_level_scales(host, hooks);
-    EXPECT_TRUE(host.match.scale_table.empty());
+    EXPECT_TRUE(host.rules.match.scale_table.empty());
     remove_missions({"kr1_1"});
 }
 
 TEST_F(HostSolo, TheLivesShownAreTheLocalPlayers) {
-    show_local_lives(host);
-    EXPECT_EQ(host.client_play.hud.lives_text, " X 3");
+    show_local_lives(host.client, host.link, host.rules);
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X 3");
     provide_missions({"kr1_1"});
     start_level(1);
     my_record().lives = -2;
-    show_local_lives(host);
-    EXPECT_EQ(host.client_play.hud.lives_text, " X -2");
+    show_local_lives(host.client, host.link, host.rules);
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X -2");
     my_record().lives.reset();
-    show_local_lives(host);
-    EXPECT_EQ(host.client_play.hud.lives_text, " X ");
+    show_local_lives(host.client, host.link, host.rules);
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X ");
     remove_missions({"kr1_1"});
 }
 
 TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
     // The shipped campaign goes round for ever; its first two levels alone
     // make one that ends.
-    const auto* shipped = solo_levels(host);
+    const auto* shipped = solo_levels(host.solo, host.data, host.console.log);
     ASSERT_NE(shipped, nullptr);
     host.solo.levels = std::vector<shell::CampaignLevel>(shipped->begin(), shipped->begin() + 2);
     provide_missions({"kr1_1", "kr1_2"});
     start_level(2);
-    EXPECT_EQ(read_server_state(host).mission_name, "missions/kr1_2.ron");
-    EXPECT_FALSE(begin_solo_level(host, false));
-    EXPECT_FALSE(begin_solo_level(host, false));
+    EXPECT_EQ(read_server_state(host.rules).mission_name, "missions/kr1_2.ron");
+    EXPECT_FALSE(begin_solo_level(host.solo, host.data, host.user, host.console.log, false));
+    EXPECT_FALSE(begin_solo_level(host.solo, host.data, host.user, host.console.log, false));
     EXPECT_EQ(lines_with("skipped"), 0u);
     remove_missions({"kr1_1", "kr1_2"});
 }
@@ -364,8 +365,8 @@ TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
 // beforehand reaches the rules, and the player-AI toggle of the game before
 // is off.
 TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) {
-    host.legacy_front_end = true;
-    host.video_initialised = true;
+    host.legacy.front_end = true;
+    host.frame.video_initialised = true;
     struct Case {
         const char* mission;
         bool scrum;
@@ -378,7 +379,7 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.game_type);
-        gameplay::ServerState& before = change_server_state(host);
+        gameplay::ServerState& before = change_server_state(host.rules);
         before.solo_campaign = true;
         before.target_practice = true;
         before.scrum = c.scrum;
@@ -386,18 +387,18 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
         before.local_ai_driving = true;
         before.game_type = "unset";
         host.loading.title_text = "Level 1";
-        host.return_screen = kNoScreen;
+        host.legacy.return_screen = kNoScreen;
 
         host_game(host, hooks, c.mission);
 
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_FALSE(gameplay::flag_set(state.solo_campaign));
         EXPECT_FALSE(gameplay::flag_set(state.target_practice));
         EXPECT_EQ(state.scrum, c.scrum);
         EXPECT_EQ(state.teams, c.teams);
         EXPECT_EQ(state.game_type, c.game_type);
         EXPECT_FALSE(state.local_ai_driving);
-        EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+        EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
         EXPECT_EQ(content(), LegacyGui::loadingGui);
         EXPECT_EQ(host.loading.title_text, "");
         leave_game(host, hooks);
@@ -423,11 +424,11 @@ TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        change_server_state(host).local_ai_driving = true;
+        change_server_state(host.rules).local_ai_driving = true;
         const std::size_t refusals = lines_with("createServer: mission name unspecified");
         c.start();
         EXPECT_EQ(lines_with("createServer: mission name unspecified"), refusals + 1);
-        EXPECT_FALSE(read_server_state(host).local_ai_driving);
+        EXPECT_FALSE(read_server_state(host.rules).local_ai_driving);
         leave_game(host, hooks);
         host_tick(host, hooks, parts);
     }
@@ -439,8 +440,8 @@ TEST_F(HostSolo, TheMenuStartsWhileTheStateIsLentStopTheEngineThread) {
         EXPECT_THROW(start_solo(host, hooks), platform::Panic);
         EXPECT_THROW(start_tutorial(host, hooks), platform::Panic);
     });
-    EXPECT_TRUE(host.server_state.has_value());
-    EXPECT_EQ(host.return_screen, kNoScreen);
+    EXPECT_TRUE(host.rules.server_state.has_value());
+    EXPECT_EQ(host.legacy.return_screen, kNoScreen);
 }
 
 }  // namespace

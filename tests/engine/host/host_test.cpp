@@ -93,54 +93,54 @@ TEST_F(HostTest, ANewHostReadsThroughTheAssetStoreWithTheUsersFilesOverIt) {
     write(user() / "missions" / "b.ron", "own");
     const auto host = create();
     ASSERT_TRUE(host);
-    EXPECT_EQ(assets::read_asset_file(host->assets, "missions/a.ron"), "base");
-    EXPECT_EQ(assets::read_asset_file(host->assets, "missions/b.ron"), "own");
-    EXPECT_FALSE(assets::asset_exists(host->assets, "missions/c.ron"));
+    EXPECT_EQ(assets::read_asset_file(host->data.assets, "missions/a.ron"), "base");
+    EXPECT_EQ(assets::read_asset_file(host->data.assets, "missions/b.ron"), "own");
+    EXPECT_FALSE(assets::asset_exists(host->data.assets, "missions/c.ron"));
 }
 
 TEST_F(HostTest, ANewHostHoldsTheStartValues) {
     const auto host = create({"-dedicated", "x"});
     ASSERT_TRUE(host);
-    ASSERT_TRUE(host->server_state.has_value());
-    EXPECT_EQ(host->match.rules_random_state, 0x5208dd0du);
+    ASSERT_TRUE(host->rules.server_state.has_value());
+    EXPECT_EQ(host->rules.match.rules_random_state, 0x5208dd0du);
     EXPECT_EQ(host->timers.clock_ms, 0u);
     EXPECT_EQ(host->timers.next_id, 1u);
     EXPECT_EQ(host->link.local_counter, 0u);
-    EXPECT_EQ(host->return_screen, 255);
-    EXPECT_EQ(host->display.title, "Korvel");
-    EXPECT_EQ(host->display.desktop, (DisplayMode{1920, 1080}));
-    EXPECT_EQ(host->display.window, (DisplayMode{800, 600}));
-    EXPECT_EQ(host->random_pick_state & 1u, 1u);
-    EXPECT_EQ(host->game_args, (std::vector<std::string>{"-dedicated", "x"}));
-    EXPECT_EQ(host->interpolation, 1.0f);
-    EXPECT_FALSE(host->booted);
-    EXPECT_FALSE(host->session.server);
-    EXPECT_FALSE(host->session.client);
-    EXPECT_EQ(host->platform_name, platform::built_os_name());
+    EXPECT_EQ(host->legacy.return_screen, 255);
+    EXPECT_EQ(host->frame.display.title, "Korvel");
+    EXPECT_EQ(host->frame.display.desktop, (DisplayMode{1920, 1080}));
+    EXPECT_EQ(host->frame.display.window, (DisplayMode{800, 600}));
+    EXPECT_EQ(host->menu.random_pick_state & 1u, 1u);
+    EXPECT_EQ(host->console.game_args, (std::vector<std::string>{"-dedicated", "x"}));
+    EXPECT_EQ(host->frame.interpolation, 1.0f);
+    EXPECT_FALSE(host->console.booted);
+    EXPECT_FALSE(host->session.block.server);
+    EXPECT_FALSE(host->session.block.client);
+    EXPECT_EQ(host->frame.platform_name, platform::built_os_name());
 #if defined(__linux__)
-    EXPECT_EQ(host->platform_name, "linux");
+    EXPECT_EQ(host->frame.platform_name, "linux");
 #endif
 }
 
 TEST(HostNotes, UserFileImportsAndWarningsBecomeSavesLines) {
     HostContext host;
-    host.console.echo = false;
+    host.console.log.echo = false;
     const std::vector<shell::UserFileImport> imports = {
         {{"game/client/prefs.cs", "game/server/prefs.cs"}, "settings.ron"},
         {{"game/client/players.cs"}, "players.ron"},
     };
     const std::vector<std::string> warnings = {"hiscores.cs: not read"};
-    log_user_file_notes(host.console, imports, warnings);
-    ASSERT_EQ(host.console.lines.size(), 3u);
-    EXPECT_EQ(host.console.lines[0].text,
+    log_user_file_notes(host.console.log, imports, warnings);
+    ASSERT_EQ(host.console.log.lines.size(), 3u);
+    EXPECT_EQ(host.console.log.lines[0].text,
               "saves: imported game/client/prefs.cs + game/server/prefs.cs into settings.ron "
               "(the old file stays as a backup)");
-    EXPECT_EQ(host.console.lines[0].level, 0);
-    EXPECT_EQ(host.console.lines[1].text,
+    EXPECT_EQ(host.console.log.lines[0].level, 0);
+    EXPECT_EQ(host.console.log.lines[1].text,
               "saves: imported game/client/players.cs into players.ron (the old file stays as "
               "a backup)");
-    EXPECT_EQ(host.console.lines[2].text, "saves: hiscores.cs: not read");
-    EXPECT_EQ(host.console.lines[2].level, 1);
+    EXPECT_EQ(host.console.log.lines[2].text, "saves: hiscores.cs: not read");
+    EXPECT_EQ(host.console.log.lines[2].level, 1);
 }
 
 TEST(HostSeeds, RandomPickSeedKeepsTheLowBitsWithTheLowestSet) {
@@ -168,7 +168,7 @@ TEST_F(HostTest, OnlyAFirstArgumentOfExactlyDashTestInAnyCaseMakesATestServer) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
         const auto host = create(c.args);
         ASSERT_TRUE(host);
-        EXPECT_EQ(host->test_server, c.test);
+        EXPECT_EQ(host->rules.test_server, c.test);
     }
 }
 
@@ -178,14 +178,14 @@ TEST_F(HostTest, TheUserDataImportIsLoggedOnceTheLogIsOpen) {
           "$krProgress::count = 1;\n$krProgress::name0 = \"Ace\";\n$krProgress::level0 = 3;\n");
     const auto host = create();
     ASSERT_TRUE(host);
-    ASSERT_FALSE(host->console.lines.empty());
-    for (const ConsoleLine& line : host->console.lines) {
+    ASSERT_FALSE(host->console.log.lines.empty());
+    for (const ConsoleLine& line : host->console.log.lines) {
         SCOPED_TRACE(line.text);
         EXPECT_EQ(line.text.rfind("user data: ", 0), 0u);
     }
-    EXPECT_EQ(host->console.lines.front().level, 0);
+    EXPECT_EQ(host->console.log.lines.front().level, 0);
     // The lines reached the log file too, and the import did its work.
-    host->console.file.reset();
+    host->console.log.file.reset();
     const std::string log = read(user() / "logs" / "console.log");
     EXPECT_NE(log.find("user data: "), std::string::npos);
     EXPECT_TRUE(fs::exists(user() / "legacy" / "game" / "client" / "progress.cs"));
@@ -200,7 +200,7 @@ TEST_F(HostTest, AHostThatNeverBootedWritesNoFilesOnShutDownButClosesTheAudio) {
     EXPECT_FALSE(fs::exists(user() / "banlist.ron"));
     EXPECT_EQ(audio_->calls_to("close_output").size(), 1u);
     EXPECT_TRUE(hooks.calls.empty());
-    for (const ConsoleLine& line : host->console.lines) {
+    for (const ConsoleLine& line : host->console.log.lines) {
         EXPECT_NE(line.text, "Saving settings");
     }
 }
@@ -208,19 +208,19 @@ TEST_F(HostTest, AHostThatNeverBootedWritesNoFilesOnShutDownButClosesTheAudio) {
 TEST_F(HostTest, ABootedHostSavesSettingsAndBansThatReadBack) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->booted = true;
-    shell::set_setting_string(host->vars, "player.name", "Ace");
+    host->console.booted = true;
+    shell::set_setting_string(host->user.vars, "player.name", "Ace");
     shell::Ban ban;
     ban.guid = "1234";
     ban.ip = "192.0.2.7";
     ban.until = 1900000000;
-    host->user_files.bans.bans.push_back(ban);
+    host->user.files.bans.bans.push_back(ban);
     test::RecordingHost hooks;
     shutdown_and_save(*host, hooks);
 
-    ASSERT_FALSE(host->console.lines.empty());
+    ASSERT_FALSE(host->console.log.lines.empty());
     bool saving = false;
-    for (const ConsoleLine& line : host->console.lines) {
+    for (const ConsoleLine& line : host->console.log.lines) {
         saving = saving || (line.text == "Saving settings" && line.level == 0);
     }
     EXPECT_TRUE(saving);
@@ -232,25 +232,25 @@ TEST_F(HostTest, ABootedHostSavesSettingsAndBansThatReadBack) {
 
     const auto bans = shell::read_banlist_file(read(user() / "banlist.ron"));
     ASSERT_TRUE(bans.ok()) << bans.error();
-    EXPECT_EQ(bans->bans, host->user_files.bans.bans);
+    EXPECT_EQ(bans->bans, host->user.files.bans.bans);
 
     // The output is closed once before the game is left and once after the
     // server stops; the game is left through the rules' reset.
     EXPECT_EQ(audio_->calls_to("close_output").size(), 2u);
     EXPECT_EQ(audio_->calls_to("stop_all").size(), 1u);
-    ASSERT_TRUE(host->server_state.has_value());
+    ASSERT_TRUE(host->rules.server_state.has_value());
 }
 
 TEST_F(HostTest, AFailedSaveIsAConsoleErrorAndShutDownGoesOn) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->booted = true;
+    host->console.booted = true;
     // A folder where the file should go: the replace cannot succeed.
     fs::create_directories(user() / "settings.ron" / "x");
     test::RecordingHost hooks;
     shutdown_and_save(*host, hooks);
     bool reported = false;
-    for (const ConsoleLine& line : host->console.lines) {
+    for (const ConsoleLine& line : host->console.log.lines) {
         reported =
             reported || (line.level == 2 && line.text.rfind("saves: write settings.ron: ", 0) == 0);
     }
@@ -263,15 +263,15 @@ TEST_F(HostTest, AFailedSaveIsAConsoleErrorAndShutDownGoesOn) {
 TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoints) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->session.fixed_clock_ms = 100000.0;
-    const net::NetTime now = host_session_time(*host);
+    host->session.block.fixed_clock_ms = 100000.0;
+    const net::NetTime now = host_session_time(host->session);
     EXPECT_EQ(now, 100s);
 
     auto network = std::make_shared<test::MemoryNetwork>();
     const auto server_address = net::SocketAddress::v4(10, 0, 0, 1, 28000);
     net::NetServerConfig config;
     config.build = 77;
-    host->session.server = std::make_unique<net::NetServer>(
+    host->session.block.server = std::make_unique<net::NetServer>(
         std::make_unique<test::MemoryTransport>(network, server_address), config, 7);
 
     std::vector<std::unique_ptr<net::NetClient>> clients;
@@ -286,27 +286,27 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
         for (auto& client : clients) {
             client->poll(now);
         }
-        host->session.server->poll(now);
-        for (const net::ServerEvent& event : host->session.server->take_events()) {
+        host->session.block.server->poll(now);
+        for (const net::ServerEvent& event : host->session.block.server->take_events()) {
             if (const auto* r = std::get_if<net::ServerEvent::ConnectionRequest>(&event.detail)) {
-                (void)host->session.server->accept_pending(r->pending_id, now);
+                (void)host->session.block.server->accept_pending(r->pending_id, now);
             }
         }
     }
-    ASSERT_EQ(host->session.server->connection_count(), 3u);
+    ASSERT_EQ(host->session.block.server->connection_count(), 3u);
     for (auto& client : clients) {
         ASSERT_EQ(client->state(), net::ClientState::Connected);
         client->take_events();
     }
 
     // The whole shut-down of a booted host: the files, then the stop.
-    host->booted = true;
+    host->console.booted = true;
     test::RecordingHost hooks;
     shutdown_and_save(*host, hooks);
     EXPECT_TRUE(fs::exists(user() / "settings.ron"));
     EXPECT_TRUE(fs::exists(user() / "banlist.ron"));
-    EXPECT_FALSE(host->session.server);
-    EXPECT_FALSE(host->session.client);
+    EXPECT_FALSE(host->session.block.server);
+    EXPECT_FALSE(host->session.block.client);
     for (auto& client : clients) {
         client->poll(now);
         std::string reason;
@@ -323,7 +323,7 @@ TEST_F(HostTest, StopServerWithoutEndpointsDoesNothing) {
     auto host = create();
     ASSERT_TRUE(host);
     stop_server(*host);
-    EXPECT_FALSE(host->session.server);
+    EXPECT_FALSE(host->session.block.server);
 }
 
 // Records each step the tick hands out, in one log shared with the menus'
@@ -365,8 +365,8 @@ struct LoggingSink : HostEventSink {
 class HostTickTest : public ::testing::Test {
 protected:
     HostTickTest() {
-        host.console.echo = false;
-        host.server_state = gameplay::new_server_state();
+        host.console.log.echo = false;
+        host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
         auto a = std::make_unique<test::RecordingAudio>();
         audio = a.get();
@@ -414,21 +414,21 @@ TEST_F(HostTickTest, EightTicksCountEightStepsAndMoveTheClockByTwoHundredFiftySi
 }
 
 TEST_F(HostTickTest, MessageLinesAgeByATickUnlessTheFrameLoopAgesThem) {
-    gameplay::push_message_line(host.client_play, "hello", false);
-    ASSERT_EQ(host.client_play.message_lines.size(), 1u);
+    gameplay::push_message_line(host.client.client_play, "hello", false);
+    ASSERT_EQ(host.client.client_play.message_lines.size(), 1u);
     host_tick(host, hooks, steps);
-    EXPECT_EQ(host.client_play.message_lines[0].age_ms, 32u);
-    host.frame_aged = true;
+    EXPECT_EQ(host.client.client_play.message_lines[0].age_ms, 32u);
+    host.frame.aged = true;
     host_tick(host, hooks, steps);
-    EXPECT_EQ(host.client_play.message_lines[0].age_ms, 32u);
+    EXPECT_EQ(host.client.client_play.message_lines[0].age_ms, 32u);
 }
 
 TEST_F(HostTickTest, AudioUpkeepTextsBecomeConsoleWarnings) {
     audio->messages = {"device lost"};
     host_tick(host, hooks, steps);
-    ASSERT_EQ(host.console.lines.size(), 1u);
-    EXPECT_EQ(host.console.lines[0].text, "audio: device lost");
-    EXPECT_EQ(host.console.lines[0].level, 1);
+    ASSERT_EQ(host.console.log.lines.size(), 1u);
+    EXPECT_EQ(host.console.log.lines[0].text, "audio: device lost");
+    EXPECT_EQ(host.console.log.lines[0].level, 1);
 }
 
 TEST_F(HostTickTest, ARemoteClientsEventRunsOnlyWhileTheSessionLayerKnowsIt) {
@@ -441,63 +441,63 @@ TEST_F(HostTickTest, ARemoteClientsEventRunsOnlyWhileTheSessionLayerKnowsIt) {
 
 TEST_F(HostTickTest, ARulesTimerGoesToTheRulesWithTheStateCarriedBack) {
     const auto id = file_host_timer(host.timers, 10, HostTimerKind::rules_event);
-    host.match.rules_random_state = 12345;
+    host.rules.match.rules_random_state = 12345;
     host_tick(host, hooks, steps);
     // The rules know no event under the id and do nothing, but the state went
     // out and came back with the random state.
     EXPECT_FALSE(host_timer_due(host.timers, id));
-    ASSERT_TRUE(host.server_state.has_value());
-    EXPECT_EQ(host.server_state->random_seed, 12345u);
+    ASSERT_TRUE(host.rules.server_state.has_value());
+    EXPECT_EQ(host.rules.server_state->random_seed, 12345u);
 }
 
 TEST_F(HostTickTest, StartingALocalGamePlaysTheMissionAloneAndJoinsThePlayer) {
-    gameplay::ServerState& state = *host.server_state;
+    gameplay::ServerState& state = *host.rules.server_state;
     state.solo_campaign = true;
     state.target_practice = true;
     state.rotation = {"missions/a.mis", "missions/b.mis"};
-    shell::set_setting_string(host.vars, "player.name", "Ace");
-    shell::set_setting_string(host.vars, "player.tank", "2");
+    shell::set_setting_string(host.user.vars, "player.name", "Ace");
+    shell::set_setting_string(host.user.vars, "player.tank", "2");
     host_start_server(host, hooks, "missions/c.mis");
 
-    ASSERT_TRUE(host.server_state.has_value());
-    EXPECT_FALSE(gameplay::flag_set(host.server_state->solo_campaign));
-    EXPECT_FALSE(gameplay::flag_set(host.server_state->target_practice));
-    EXPECT_EQ(host.server_state->multiplayer, std::optional<bool>(false));
-    EXPECT_EQ(host.return_screen, 5);
+    ASSERT_TRUE(host.rules.server_state.has_value());
+    EXPECT_FALSE(gameplay::flag_set(host.rules.server_state->solo_campaign));
+    EXPECT_FALSE(gameplay::flag_set(host.rules.server_state->target_practice));
+    EXPECT_EQ(host.rules.server_state->multiplayer, std::optional<bool>(false));
+    EXPECT_EQ(host.legacy.return_screen, 5);
     EXPECT_EQ(host.link.client_end, 1u);
     EXPECT_EQ(host.link.server_end, 2u);
-    const auto player = local_match_player(host);
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     EXPECT_EQ(player->name, std::optional<std::string>("Ace"));
 }
 
 TEST_F(HostTickTest, LeavingTheGameEndsTheSessionAndResetsTheMatch) {
-    shell::set_setting_string(host.vars, "player.name", "Ace");
+    shell::set_setting_string(host.user.vars, "player.name", "Ace");
     host_start_server(host, hooks, "missions/c.mis");
-    ASSERT_TRUE(local_match_player(host));
+    ASSERT_TRUE(local_match_player(host.link, host.rules));
     const auto round = file_host_timer(host.timers, 5000, HostTimerKind::rules_event);
-    host.server_state->round_timer = round;
+    host.rules.server_state->round_timer = round;
 
     leave_game(host, hooks);
     EXPECT_FALSE(host.link.player_session);
     EXPECT_FALSE(host.link.client_end);
     EXPECT_FALSE(host.link.server_end);
     EXPECT_TRUE(host.link.local_sessions.empty());
-    EXPECT_TRUE(host.match.connection_players.empty());
-    EXPECT_TRUE(host.server_state->players.empty());
-    EXPECT_FALSE(host.server_state->round_timer);
+    EXPECT_TRUE(host.rules.match.connection_players.empty());
+    EXPECT_TRUE(host.rules.server_state->players.empty());
+    EXPECT_FALSE(host.rules.server_state->round_timer);
     // The rules' reset cancels it through the host interface.
     EXPECT_NE(
         std::find(hooks.calls.begin(), hooks.calls.end(), "cancel_event " + std::to_string(round)),
         hooks.calls.end());
-    EXPECT_EQ(host.return_screen, 255);
+    EXPECT_EQ(host.legacy.return_screen, 255);
     EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
     EXPECT_TRUE(audio->calls_to("stop_music").empty());
     EXPECT_FALSE(host.quit_requested);
 }
 
 TEST_F(HostTickTest, LeavingADedicatedServersGameEndsTheProgram) {
-    host.server_state->dedicated = true;
+    host.rules.server_state->dedicated = true;
     host.music_stop = true;
     leave_game(host, hooks);
     EXPECT_TRUE(host.quit_requested);
@@ -510,17 +510,17 @@ TEST_F(HostTickTest, StartingOrLeavingWhileTheStateIsLentStopsTheEngineThread) {
         EXPECT_THROW(host_start_server(host, hooks, "missions/c.mis"), platform::Panic);
         EXPECT_THROW(leave_game(host, hooks), platform::Panic);
     });
-    EXPECT_TRUE(host.server_state.has_value());
+    EXPECT_TRUE(host.rules.server_state.has_value());
 }
 
 TEST_F(HostTickTest, AHostedGameJoinsTheLocalPlayerWithTheRulesArguments) {
-    shell::set_setting_string(host.vars, "player.name", "Ace");
+    shell::set_setting_string(host.user.vars, "player.name", "Ace");
     hooks.settings["player.name"] = "Ace";
     hooks.settings["player.team"] = "";
     hooks.settings["player.tank"] = "1";
     start_hosted_game(host, hooks, "missions/c.mis", false, true);
-    EXPECT_EQ(host.server_state->multiplayer, std::optional<bool>(true));
-    const auto player = local_match_player(host);
+    EXPECT_EQ(host.rules.server_state->multiplayer, std::optional<bool>(true));
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     EXPECT_EQ(player->name, std::optional<std::string>("Ace"));
 }

@@ -58,7 +58,7 @@ protected:
     // The console lines beginning with `prefix`, "{level} {text}".
     static std::vector<std::string> lines_from(const HostContext& host, const std::string& prefix) {
         std::vector<std::string> found;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             if (line.text.rfind(prefix, 0) == 0) {
                 found.push_back(std::to_string(line.level) + " " + line.text);
             }
@@ -77,15 +77,15 @@ protected:
 TEST_F(HostUserFilesTest, BootWithoutFilesKeepsTheDefaultsAndWritesNothing) {
     auto host = create();
     ASSERT_TRUE(host);
-    shell::set_setting_string(host->vars, "player.name", "Ace");
-    host_load_settings(*host);
-    host_load_user_files(*host);
+    shell::set_setting_string(host->user.vars, "player.name", "Ace");
+    host_load_settings(host->user, host->console.log);
+    host_load_user_files(host->user, host->console.log);
 
-    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ace");
-    EXPECT_EQ(host->user_files.roster, shell::new_roster());
-    EXPECT_EQ(host->user_files.progress, shell::Progress{});
-    EXPECT_TRUE(host->user_files.hiscores.empty());
-    EXPECT_TRUE(host->user_files.unreadable_user_files.empty());
+    EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ace");
+    EXPECT_EQ(host->user.files.roster, shell::new_roster());
+    EXPECT_EQ(host->user.files.progress, shell::Progress{});
+    EXPECT_TRUE(host->user.files.hiscores.empty());
+    EXPECT_TRUE(host->user.files.unreadable_user_files.empty());
     EXPECT_TRUE(lines_from(*host, "saves: ").empty());
     for (const char* name : {"settings.ron", "players.ron", "progress.ron", "hiscores.ron"}) {
         EXPECT_FALSE(fs::exists(user() / name)) << name;
@@ -109,18 +109,18 @@ TEST_F(HostUserFilesTest, BootLoadsEveryFileAndMergesTheSettingsIntoTheStore) {
     write(user() / "hiscores.ron", shell::save_hiscores(shell::default_hiscore_table()));
 
     // A key the file does not name stays; one it names is replaced.
-    shell::set_setting_string(host->vars, "player.name", "Old");
-    shell::set_setting_string(host->vars, "extra.key", "kept");
-    host_load_settings(*host);
-    host_load_user_files(*host);
+    shell::set_setting_string(host->user.vars, "player.name", "Old");
+    shell::set_setting_string(host->user.vars, "extra.key", "kept");
+    host_load_settings(host->user, host->console.log);
+    host_load_user_files(host->user, host->console.log);
 
-    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ace");
-    EXPECT_EQ(shell::get_setting_string(host->vars, "extra.key"), "kept");
-    EXPECT_EQ(shell::player_name_at(host->user_files.roster, 0), "Bob");
-    EXPECT_EQ(shell::player_count(host->user_files.roster), 1u);
-    EXPECT_EQ(host->user_files.progress, progress);
-    EXPECT_EQ(host->user_files.hiscores, shell::default_hiscore_table());
-    EXPECT_TRUE(host->user_files.unreadable_user_files.empty());
+    EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ace");
+    EXPECT_EQ(shell::get_setting_string(host->user.vars, "extra.key"), "kept");
+    EXPECT_EQ(shell::player_name_at(host->user.files.roster, 0), "Bob");
+    EXPECT_EQ(shell::player_count(host->user.files.roster), 1u);
+    EXPECT_EQ(host->user.files.progress, progress);
+    EXPECT_EQ(host->user.files.hiscores, shell::default_hiscore_table());
+    EXPECT_TRUE(host->user.files.unreadable_user_files.empty());
     EXPECT_TRUE(lines_from(*host, "saves: ").empty());
 }
 
@@ -130,8 +130,8 @@ TEST_F(HostUserFilesTest, BootLoadsEveryFileAndMergesTheSettingsIntoTheStore) {
 TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
     struct Case {
         const char* file;
-        std::function<void(HostContext&)> load;
-        std::function<void(HostContext&)> save;
+        std::function<void(UserDataPart&, ConsoleLog&)> load;
+        std::function<void(UserDataPart&, ConsoleLog&)> save;
         // Whether the written text reads as the file's record.
         std::function<bool(const std::string&)> reads;
         // What the line that reports the failed read begins with.
@@ -139,11 +139,12 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
     };
     const Case cases[] = {
         {"players.ron", host_load_user_files,
-         [](HostContext& h) { host_record_game_stats(h, 3, 1); },
+         [](UserDataPart& u, ConsoleLog& l) { host_record_game_stats(u, l, 3, 1); },
          [](const std::string& t) { return shell::load_players_text(t).ok(); }},
         {"settings.ron", host_load_settings, save_settings,
          [](const std::string& t) { return shell::load_settings_file(t).ok(); }},
-        {"banlist.ron", load_ban_list, [](HostContext& h) { save_ban_list(h, 0); },
+        {"banlist.ron", load_ban_list,
+         [](UserDataPart& u, ConsoleLog& l) { save_ban_list(u, l, 0); },
          [](const std::string& t) { return shell::read_banlist_file(t).ok(); }, "ban list "},
     };
     for (const Case& c : cases) {
@@ -154,22 +155,22 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
         const std::string damaged = "this is ( not a record";
         write(user() / c.file, damaged);
 
-        c.load(*host);
+        c.load(host->user, host->console.log);
         const std::string file = c.file;
         EXPECT_EQ(lines_from(*host, c.read_failure + file + ": ").size(), 1u);
-        ASSERT_EQ(host->user_files.unreadable_user_files, std::vector<std::string>{file});
+        ASSERT_EQ(host->user.files.unreadable_user_files, std::vector<std::string>{file});
         EXPECT_EQ(read(user() / c.file), damaged);
         EXPECT_FALSE(fs::exists(user() / (file + ".bad")));
 
-        c.save(*host);
+        c.save(host->user, host->console.log);
         EXPECT_EQ(read(user() / (file + ".bad")), damaged);
         EXPECT_EQ(lines_from(*host, "saves: the unreadable "),
                   std::vector<std::string>{"1 saves: the unreadable " + file + " was kept as " +
                                            file + ".bad"});
-        EXPECT_TRUE(host->user_files.unreadable_user_files.empty());
+        EXPECT_TRUE(host->user.files.unreadable_user_files.empty());
         EXPECT_TRUE(c.reads(read(user() / c.file)));
 
-        c.save(*host);
+        c.save(host->user, host->console.log);
         EXPECT_EQ(read(user() / (file + ".bad")), damaged);
         EXPECT_EQ(lines_from(*host, "saves: the unreadable ").size(), 1u);
         EXPECT_TRUE(lines_from(*host, "saves: write ").empty());
@@ -179,17 +180,18 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
 TEST_F(HostUserFilesTest, ASoloGameEndRecordsTheRunAndWritesPlayersHiScoresProgress) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->user_files.roster = roster_with("Ace");
+    host->user.files.roster = roster_with("Ace");
     shell::SoloRun run;
     run.score = 123456;
     run.level_number = 4;
     run.start_level = 3;
     host->solo.run = run;
 
-    const auto [entered, rank] = host_record_solo_game_end(*host, "Ace");
+    const auto [entered, rank] =
+        host_record_solo_game_end(host->solo, host->user, host->console.log, "Ace");
     EXPECT_TRUE(entered);
-    ASSERT_EQ(host->user_files.hiscores.size(), shell::kHiScoreTableSize);
-    EXPECT_EQ(host->user_files.hiscores[rank], (shell::HiScore{"Ace", 123456, 4}));
+    ASSERT_EQ(host->user.files.hiscores.size(), shell::kHiScoreTableSize);
+    EXPECT_EQ(host->user.files.hiscores[rank], (shell::HiScore{"Ace", 123456, 4}));
     EXPECT_EQ(host->solo.run->lives, 0);
 
     const auto players = shell::load_players_text(read(user() / "players.ron"));
@@ -197,7 +199,7 @@ TEST_F(HostUserFilesTest, ASoloGameEndRecordsTheRunAndWritesPlayersHiScoresProgr
     EXPECT_EQ(shell::player_hiscore(*players, 0), 123456u);
     const auto table = shell::load_hiscores_text(read(user() / "hiscores.ron"));
     ASSERT_TRUE(table.ok()) << table.error();
-    EXPECT_EQ(*table, host->user_files.hiscores);
+    EXPECT_EQ(*table, host->user.files.hiscores);
     const auto progress = shell::load_progress_text(read(user() / "progress.ron"));
     ASSERT_TRUE(progress.ok()) << progress.error();
     ASSERT_EQ(progress->starts.size(), 1u);
@@ -212,27 +214,27 @@ TEST_F(HostUserFilesTest, FailedWritesAreConsoleErrorsNamingEachFileInWriteOrder
     for (const char* name : {"players.ron", "hiscores.ron", "progress.ron"}) {
         fs::create_directories(user() / name / "x");
     }
-    host->user_files.roster = roster_with("Ace");
+    host->user.files.roster = roster_with("Ace");
     shell::SoloRun run;
     run.score = 5000;
     run.level_number = 2;
     run.start_level = 2;
     host->solo.run = run;
 
-    host_record_solo_game_end(*host, "Ace");
+    host_record_solo_game_end(host->solo, host->user, host->console.log, "Ace");
     const std::vector<std::string> lines = lines_from(*host, "saves: write ");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("2 saves: write players.ron: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("2 saves: write hiscores.ron: ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("2 saves: write progress.ron: ", 0), 0u) << lines[2];
-    EXPECT_EQ(shell::player_hiscore(host->user_files.roster, 0), 5000u);
-    EXPECT_EQ(host->user_files.hiscores.size(), shell::kHiScoreTableSize);
+    EXPECT_EQ(shell::player_hiscore(host->user.files.roster, 0), 5000u);
+    EXPECT_EQ(host->user.files.hiscores.size(), shell::kHiScoreTableSize);
 }
 
 TEST_F(HostUserFilesTest, NoRunMeansNothingIsRecordedOrWritten) {
     auto host = create();
     ASSERT_TRUE(host);
-    const auto result = host_record_solo_game_end(*host, "Ace");
+    const auto result = host_record_solo_game_end(host->solo, host->user, host->console.log, "Ace");
     EXPECT_EQ(result, (std::pair<bool, unsigned>{false, 10u}));
     EXPECT_FALSE(fs::exists(user() / "players.ron"));
     EXPECT_FALSE(fs::exists(user() / "hiscores.ron"));
@@ -241,17 +243,17 @@ TEST_F(HostUserFilesTest, NoRunMeansNothingIsRecordedOrWritten) {
 TEST_F(HostUserFilesTest, OnlyChangedRecordsAreWritten) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->user_files.roster = roster_with("Ace");
-    EXPECT_TRUE(host_record_solo_hiscore(*host, 900));
+    host->user.files.roster = roster_with("Ace");
+    EXPECT_TRUE(host_record_solo_hiscore(host->user, host->console.log, 900));
     EXPECT_TRUE(fs::exists(user() / "players.ron"));
     fs::remove(user() / "players.ron");
-    EXPECT_FALSE(host_record_solo_hiscore(*host, 800));
+    EXPECT_FALSE(host_record_solo_hiscore(host->user, host->console.log, 800));
     EXPECT_FALSE(fs::exists(user() / "players.ron"));
 
-    EXPECT_TRUE(host_mark_level_reached(*host, "Ace", 2));
+    EXPECT_TRUE(host_mark_level_reached(host->user, host->console.log, "Ace", 2));
     EXPECT_TRUE(fs::exists(user() / "progress.ron"));
     fs::remove(user() / "progress.ron");
-    EXPECT_FALSE(host_mark_level_reached(*host, "Ace", 2));
+    EXPECT_FALSE(host_mark_level_reached(host->user, host->console.log, "Ace", 2));
     EXPECT_FALSE(fs::exists(user() / "progress.ron"));
 }
 
@@ -264,28 +266,28 @@ TEST_F(HostUserFilesTest, TheBanListFileLeavesOutBansThatNoLongerHold) {
     shell::BanList on_disk;
     on_disk.bans.push_back({"disk", "192.0.2.1", now + 100});
     write(user() / "banlist.ron", shell::save_banlist_text(on_disk));
-    host->user_files.bans.bans.push_back({"past", "192.0.2.2", now - 1});
-    host->user_files.bans.bans.push_back({"ends now", "192.0.2.3", now});
-    host->user_files.bans.bans.push_back({"later", "192.0.2.4", now + 1});
+    host->user.files.bans.bans.push_back({"past", "192.0.2.2", now - 1});
+    host->user.files.bans.bans.push_back({"ends now", "192.0.2.3", now});
+    host->user.files.bans.bans.push_back({"later", "192.0.2.4", now + 1});
 
-    save_ban_list(*host, now);
+    save_ban_list(host->user, host->console.log, now);
     const auto saved = shell::read_banlist_file(read(user() / "banlist.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
     const std::vector<shell::Ban> expected = {{"disk", "192.0.2.1", now + 100},
                                               {"later", "192.0.2.4", now + 1}};
     EXPECT_EQ(saved->bans, expected);
     // Memory keeps every ban; only the file leaves the ended ones out.
-    EXPECT_EQ(host->user_files.bans.bans.size(), 4u);
+    EXPECT_EQ(host->user.files.bans.bans.size(), 4u);
 }
 
 TEST_F(HostUserFilesTest, ShutDownKeepsADamagedSettingsFileAndDropsEndedBans) {
     auto host = create();
     ASSERT_TRUE(host);
     write(user() / "settings.ron", "damaged");
-    host_load_settings(*host);
-    host->booted = true;
-    shell::set_setting_string(host->vars, "player.name", "Ace");
-    host->user_files.bans.bans.push_back({"ended", "192.0.2.9", 1});
+    host_load_settings(host->user, host->console.log);
+    host->console.booted = true;
+    shell::set_setting_string(host->user.vars, "player.name", "Ace");
+    host->user.files.bans.bans.push_back({"ended", "192.0.2.9", 1});
     test::RecordingHost hooks;
     shutdown_and_save(*host, hooks);
 
@@ -302,20 +304,20 @@ TEST_F(HostUserFilesTest, CountingThePlayStartsAtOneAndKeepsTheUnlockOnceSet) {
     auto host = create();
     ASSERT_TRUE(host);
     bump_play_count(*host);
-    EXPECT_TRUE(host->legacy_front_end);
-    EXPECT_EQ(host->cursor_name, "DefaultCursor");
-    EXPECT_EQ(value_of(host->vars, "player.play_count"),
+    EXPECT_TRUE(host->legacy.front_end);
+    EXPECT_EQ(host->legacy.cursor_name, "DefaultCursor");
+    EXPECT_EQ(value_of(host->user.vars, "player.play_count"),
               shell::SettingValue(shell::FloatForm{1.0f}));
-    EXPECT_EQ(value_of(host->vars, "player.unlock_baby_boss"),
+    EXPECT_EQ(value_of(host->user.vars, "player.unlock_baby_boss"),
               shell::SettingValue(shell::IntForm{1}));
 
     // The next run: the count goes on, an unlock the user turned off stays off.
-    shell::set_setting_value(host->vars, "player.unlock_baby_boss",
+    shell::set_setting_value(host->user.vars, "player.unlock_baby_boss",
                              shell::SettingValue(shell::IntForm{0}));
     bump_play_count(*host);
-    EXPECT_EQ(value_of(host->vars, "player.play_count"),
+    EXPECT_EQ(value_of(host->user.vars, "player.play_count"),
               shell::SettingValue(shell::FloatForm{2.0f}));
-    EXPECT_EQ(value_of(host->vars, "player.unlock_baby_boss"),
+    EXPECT_EQ(value_of(host->user.vars, "player.unlock_baby_boss"),
               shell::SettingValue(shell::IntForm{0}));
 }
 
@@ -410,25 +412,26 @@ TEST_F(HostUserFilesTest, APreferencesFileMergesAsSettingsOrAsAnEarlierGameScrip
     write(dir_ / "new.ron", *text);
     const assets::AssetIndex index = assets::build_asset_index(dir_ / "assets", user(), {});
 
-    load_prefs_file(*host, index, "prefs/old.cs");
-    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ren\xC3\xA9");
-    EXPECT_EQ(value_of(host->vars, "video.max_fps"), shell::SettingValue(shell::IntForm{60}));
-    load_prefs_file(*host, index, (dir_ / "new.ron").string());
-    EXPECT_EQ(shell::get_setting_string(host->vars, "server.name"), "Den");
-    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ren\xC3\xA9");
+    load_prefs_file(host->user, host->console.log, index, "prefs/old.cs");
+    EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ren\xC3\xA9");
+    EXPECT_EQ(value_of(host->user.vars, "video.max_fps"), shell::SettingValue(shell::IntForm{60}));
+    load_prefs_file(host->user, host->console.log, index, (dir_ / "new.ron").string());
+    EXPECT_EQ(shell::get_setting_string(host->user.vars, "server.name"), "Den");
+    EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ren\xC3\xA9");
 
-    const std::size_t before = host->vars.entries.size();
-    load_prefs_file(*host, index, "prefs/none.cs");
+    const std::size_t before = host->user.vars.entries.size();
+    load_prefs_file(host->user, host->console.log, index, "prefs/none.cs");
     EXPECT_EQ(lines_from(*host, "Missing file: "),
               std::vector<std::string>{"2 Missing file: prefs/none.cs"});
-    EXPECT_EQ(host->vars.entries.size(), before);
+    EXPECT_EQ(host->user.vars.entries.size(), before);
 }
 
 TEST_F(HostUserFilesTest, ApplyingTheOptionsStoresTheDetailPresetInTableOrder) {
     auto host = create();
     ASSERT_TRUE(host);
-    shell::set_setting_string(host->vars, "video.detail_level", "1");
-    ASSERT_TRUE(apply_audio_settings(*host));
+    shell::set_setting_string(host->user.vars, "video.detail_level", "1");
+    ASSERT_TRUE(
+        apply_audio_settings(host->frame, host->user, host->audio.get(), host->console.log));
     using V = shell::SettingValue;
     const std::vector<std::pair<std::string, V>> expected = {
         {"terrain.screen_error", V(shell::IntForm{4})},
@@ -441,12 +444,12 @@ TEST_F(HostUserFilesTest, ApplyingTheOptionsStoresTheDetailPresetInTableOrder) {
         {"terrain.use_small", V(shell::IntForm{1})},
         {"terrain.tex_detail", V(shell::IntForm{0})},
     };
-    ASSERT_GE(host->vars.entries.size(), expected.size());
-    const std::size_t first = host->vars.entries.size() - expected.size();
+    ASSERT_GE(host->user.vars.entries.size(), expected.size());
+    const std::size_t first = host->user.vars.entries.size() - expected.size();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
-        EXPECT_EQ(host->vars.entries[first + i].key, expected[i].first);
-        EXPECT_EQ(host->vars.entries[first + i].value, expected[i].second);
+        EXPECT_EQ(host->user.vars.entries[first + i].key, expected[i].first);
+        EXPECT_EQ(host->user.vars.entries[first + i].value, expected[i].second);
     }
 }
 
@@ -455,26 +458,27 @@ TEST_F(HostUserFilesTest, ADetailLevelOutsideThePresetsStillAppliesVolumesVideoA
     test::RecordingAudio* audio = recording.get();
     auto host = create(std::move(recording));
     ASSERT_TRUE(host);
-    shell::set_setting_string(host->vars, "video.detail_level", "1.5");
-    shell::set_setting_string(host->vars, "audio.music_volume", "0.25");
-    shell::set_setting_string(host->vars, "audio.sound_volume", "0.5");
-    shell::set_setting_string(host->vars, "audio.master_volume", "0.75");
-    shell::set_sim_resolution(host->vars, 1024, 768);
-    shell::set_window_mode(host->vars, shell::WindowMode::Windowed);
-    shell::set_vsync(host->vars, true);
+    shell::set_setting_string(host->user.vars, "video.detail_level", "1.5");
+    shell::set_setting_string(host->user.vars, "audio.music_volume", "0.25");
+    shell::set_setting_string(host->user.vars, "audio.sound_volume", "0.5");
+    shell::set_setting_string(host->user.vars, "audio.master_volume", "0.75");
+    shell::set_sim_resolution(host->user.vars, 1024, 768);
+    shell::set_window_mode(host->user.vars, shell::WindowMode::Windowed);
+    shell::set_vsync(host->user.vars, true);
     audio->calls.clear();
 
-    ASSERT_TRUE(apply_audio_settings(*host));
-    EXPECT_FALSE(shell::find_setting_value(host->vars, "terrain.screen_error"));
+    ASSERT_TRUE(
+        apply_audio_settings(host->frame, host->user, host->audio.get(), host->console.log));
+    EXPECT_FALSE(shell::find_setting_value(host->user.vars, "terrain.screen_error"));
     EXPECT_EQ(
         audio->calls_to("set_channel_volume"),
         (std::vector<std::string>{"set_channel_volume(4, 0.25)", "set_channel_volume(2, 0.5)"}));
     EXPECT_EQ(audio->calls_to("set_listener_gain"),
               std::vector<std::string>{"set_listener_gain(1, 0.75)"});
-    EXPECT_TRUE(host->vsync);
-    EXPECT_TRUE(host->video_settings_changed);
-    EXPECT_EQ(host->requested_video_mode, (DisplayMode{1024, 768}));
-    EXPECT_FALSE(host->requested_full_screen);
+    EXPECT_TRUE(host->frame.vsync);
+    EXPECT_TRUE(host->frame.video_settings_changed);
+    EXPECT_EQ(host->frame.requested_video_mode, (DisplayMode{1024, 768}));
+    EXPECT_FALSE(host->frame.requested_full_screen);
     const auto saved = shell::load_settings_file(read(user() / "settings.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_EQ(shell::get_setting_string(shell::settings_to_vars(*saved), "audio.music_volume"),

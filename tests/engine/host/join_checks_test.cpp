@@ -62,16 +62,16 @@ struct ClientMachine {
 
     // What the boot does, over the folder as the test left it.
     void boot(std::vector<assets::ModRecord> mods = {}) {
-        host.console.echo = false;
+        host.console.log.echo = false;
         host.audio = std::make_unique<test::RecordingAudio>();
-        host.asset_dir = root / "assets";
-        host.user_dir = root / "user";
-        host.assets = assets::build_asset_index(host.asset_dir, root / "user", mods);
-        host.assets.mods = std::move(mods);
-        host.server_state = gameplay::new_server_state();
+        host.data.asset_dir = root / "assets";
+        host.user.dir = root / "user";
+        host.data.assets = assets::build_asset_index(host.data.asset_dir, root / "user", mods);
+        host.data.assets.mods = std::move(mods);
+        host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
         sink.host = &host;
-        host.session.transport_factory =
+        host.session.block.transport_factory =
             [](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
             KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
             return std::unique_ptr<net::Transport>(std::move(*pair));
@@ -97,14 +97,14 @@ protected:
                                   [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                       gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                                   });
-        ASSERT_TRUE(host.session.server);
+        ASSERT_TRUE(host.session.block.server);
     }
 
     // Ticks both hosts until the client is dropped (its reason) or the server
     // holds it as loaded (none).
     std::optional<std::string> join(ClientMachine& client) {
         HostParts server_parts(hooks);
-        const auto port = server_local_address(host.session)->port;
+        const auto port = server_local_address(host.session.block)->port;
         join_remote_server(client.host, "127.0.0.1:" + std::to_string(port), "", "Remy");
         const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -113,7 +113,7 @@ protected:
             if (const auto reason = client.dropped_reason()) {
                 return reason;
             }
-            for (const auto& [id, remote] : host.session.clients) {
+            for (const auto& [id, remote] : host.session.block.clients) {
                 if (remote.loaded) {
                     return std::nullopt;
                 }
@@ -131,8 +131,8 @@ TEST_F(JoinChecks, AClientWithTheSameGameLoadsTheMissionAndTellsItsMenus) {
     client.boot();
     EXPECT_EQ(join(client), std::nullopt);
     EXPECT_TRUE(client.host.mission.loaded);
-    EXPECT_TRUE(client.host.session.client);
-    const std::uint32_t defs = gameplay::definition_fingerprint(client.host.defs).count;
+    EXPECT_TRUE(client.host.session.block.client);
+    const std::uint32_t defs = gameplay::definition_fingerprint(client.host.data.defs).count;
     // The progress the menus show: every definition, then every object.
     std::uint32_t progress = 0;
     std::optional<std::uint32_t> total;
@@ -152,11 +152,12 @@ TEST_F(JoinChecks, AClientWithTheSameGameLoadsTheMissionAndTellsItsMenus) {
     ASSERT_TRUE(total);
     EXPECT_GT(*total, 0u);
     EXPECT_EQ(objects, *total);
-    EXPECT_EQ(client.host.session.client->connection()->config().timeout, std::chrono::seconds(10));
+    EXPECT_EQ(client.host.session.block.client->connection()->config().timeout,
+              std::chrono::seconds(10));
     // The server's game messages reached the receiver: the mission's title
     // for the loading screen and the player's own row on the score board.
-    EXPECT_EQ(client.host.received.load_info_text, "Driftwood Bend");
-    EXPECT_EQ(client.host.client_play.player_list.player_rows.size(), 1u);
+    EXPECT_EQ(client.host.client.received.load_info_text, "Driftwood Bend");
+    EXPECT_EQ(client.host.client.client_play.player_list.player_rows.size(), 1u);
 }
 
 TEST_F(JoinChecks, AMissingMissionNamesTheMapAndWhereToGetIt) {
@@ -167,8 +168,8 @@ TEST_F(JoinChecks, AMissingMissionNamesTheMapAndWhereToGetIt) {
     EXPECT_EQ(join(client),
               "You don't have the map \"kr1_5\" (missions/kr1_5.ron) the server plays: install "
               "the mod that has it, or copy the map into your mods folder");
-    EXPECT_FALSE(client.host.session.client);
-    EXPECT_FALSE(client.host.session.own_id);
+    EXPECT_FALSE(client.host.session.block.client);
+    EXPECT_FALSE(client.host.session.block.own_id);
 }
 
 TEST_F(JoinChecks, ADifferentMissionFileIsRefused) {
@@ -192,8 +193,8 @@ TEST_F(JoinChecks, DifferentGameDataGivesBothCounts) {
     client.boot();
     const std::optional<std::string> reason = join(client);
     // Counted once the mission's own definitions are in too.
-    const std::uint32_t here = gameplay::definition_fingerprint(client.host.defs).count;
-    const std::uint32_t there = gameplay::definition_fingerprint(host.defs).count;
+    const std::uint32_t here = gameplay::definition_fingerprint(client.host.data.defs).count;
+    const std::uint32_t there = gameplay::definition_fingerprint(host.data.defs).count;
     EXPECT_EQ(here, there);
     EXPECT_EQ(reason, "Game data differs from the server's (" + std::to_string(here) +
                           " defs here, " + std::to_string(there) + " there)");
@@ -205,25 +206,25 @@ TEST_F(JoinChecks, AGameplayModTheServerLacksEndsTheJoinBeforeAnyDataLoads) {
     write_file(client.root / "user" / "mods" / "Heavy" / "mod.ron",
                R"((name: "Heavy Rules", version: "1.2"))");
     write_file(client.root / "user" / "mods" / "Heavy" / "data" / "weapons.ron", "[]");
-    client.host.user_dir = client.root / "user";
-    client.boot(list_mods(client.host));
-    ASSERT_EQ(client.host.assets.mods.size(), 1u);
-    const std::size_t used_before = client.host.used_data_names.size();
+    client.host.user.dir = client.root / "user";
+    client.boot(list_mods(client.host.user));
+    ASSERT_EQ(client.host.data.assets.mods.size(), 1u);
+    const std::size_t used_before = client.host.data.used_data_names.size();
     EXPECT_EQ(join(client),
               "This server's game is modded differently: disable the mod \"Heavy Rules 1.2\" (the "
               "server does not use it). Change your mods in Options > Mods and restart.");
-    EXPECT_EQ(client.host.used_data_names.size(), used_before);
+    EXPECT_EQ(client.host.data.used_data_names.size(), used_before);
 }
 
 TEST_F(JoinChecks, AServerNamedPathOutsideTheAssetFolderIsRefused) {
     start_server();
-    host.used_data_names.push_back("../../outside.ron");
+    host.data.used_data_names.push_back("../../outside.ron");
     ClientMachine client("outside");
     write_file(client.root / "outside.ron", "[]");
     client.boot();
     EXPECT_EQ(join(client),
               "The server named a file outside the asset folder: \"../../outside.ron\"");
-    for (const std::string& used : client.host.used_data_names) {
+    for (const std::string& used : client.host.data.used_data_names) {
         EXPECT_EQ(used.find("outside"), std::string::npos) << used;
     }
 }
@@ -261,7 +262,7 @@ TEST(JoinChecksPaths, OnlyRelativePathsInsideTheAssetFolderPass) {
 }
 
 TEST_F(JoinChecks, AMessageForAnEndedSessionChangesNothing) {
-    ASSERT_FALSE(host.session.own_id);
+    ASSERT_FALSE(host.session.block.own_id);
     host.mission.loaded.reset();
     check_join_mission(host, hooks, 7, session::MissionInfo{"missions/kr1_5.ron", 1});
     check_join_mission(host, hooks, 7, session::LoadData{"1", {"../x.ron"}, 1, 1});
@@ -288,13 +289,13 @@ TEST_F(JoinChecks, TheMissionTheServerNamesMustBeAnAssetHere) {
         SCOPED_TRACE(c.path);
         sink.events.clear();
         host.link.local_sessions.insert(++id);
-        host.session.own_id = id;
+        host.session.block.own_id = id;
         hooks.set_mission("missions/kr1_5.ron");
         ASSERT_TRUE(host.mission.loaded);
         check_join_mission(host, hooks, id, session::MissionInfo{c.path, 1});
         process_host_events(host, hooks);
         EXPECT_FALSE(host.mission.loaded);
-        EXPECT_FALSE(host.session.own_id);
+        EXPECT_FALSE(host.session.block.own_id);
         ASSERT_EQ(sink.events.size(), 1u);
         EXPECT_EQ(sink.events[0], (ConnectionEvent{ConnectionEvent::Dropped{c.reason}}));
     }
@@ -302,34 +303,34 @@ TEST_F(JoinChecks, TheMissionTheServerNamesMustBeAnAssetHere) {
 
 TEST_F(JoinChecks, KnownDataIsNotLoadedAgainAndEveryDefinitionIsCounted) {
     host.link.local_sessions.insert(50);
-    host.session.own_id = 50;
-    const std::vector<std::string> used = host.used_data_names;
-    const std::size_t entries = host.defs.entries.size();
-    const gameplay::DefinitionFingerprint here = gameplay::definition_fingerprint(host.defs);
+    host.session.block.own_id = 50;
+    const std::vector<std::string> used = host.data.used_data_names;
+    const std::size_t entries = host.data.defs.entries.size();
+    const gameplay::DefinitionFingerprint here = gameplay::definition_fingerprint(host.data.defs);
     ASSERT_GT(here.count, 0u);
     // Known in another letter case: nothing is read twice.
     check_join_mission(host, hooks, 50,
                        session::LoadData{"7", {"TANKS", "./Sounds"}, here.digest, 3});
     process_host_events(host, hooks);
-    EXPECT_EQ(host.used_data_names, used);
-    EXPECT_EQ(host.defs.entries.size(), entries);
+    EXPECT_EQ(host.data.used_data_names, used);
+    EXPECT_EQ(host.data.defs.entries.size(), entries);
     ASSERT_EQ(sink.events.size(), here.count);
     EXPECT_EQ(sink.events.back(),
               (ConnectionEvent{ConnectionEvent::DefinitionProgress{here.count, here.count}}));
-    EXPECT_EQ(host.session.own_id, 50u);
+    EXPECT_EQ(host.session.block.own_id, 50u);
 
     // No definitions at all still shows one step.
     HostContext empty;
-    empty.console.echo = false;
+    empty.console.log.echo = false;
     HostRulesHooks empty_hooks(empty);
     test::MenuSink empty_sink;
     empty.client_side = &empty_sink;
-    empty.server_state = gameplay::new_server_state();
+    empty.rules.server_state = gameplay::new_server_state();
     empty.link.local_sessions.insert(2);
-    empty.session.own_id = 2;
+    empty.session.block.own_id = 2;
     check_join_mission(
         empty, empty_hooks, 2,
-        session::LoadData{"1", {}, gameplay::definition_fingerprint(empty.defs).digest, 0});
+        session::LoadData{"1", {}, gameplay::definition_fingerprint(empty.data.defs).digest, 0});
     process_host_events(empty, empty_hooks);
     const std::vector<ConnectionEvent> one_step = {{ConnectionEvent::DefinitionProgress{1, 1}}};
     EXPECT_EQ(empty_sink.events, one_step);
@@ -337,7 +338,7 @@ TEST_F(JoinChecks, KnownDataIsNotLoadedAgainAndEveryDefinitionIsCounted) {
 
 TEST_F(JoinChecks, TheServersSoundsScoresAndResetReachTheClient) {
     host.link.local_sessions.insert(60);
-    host.session.own_id = 60;
+    host.session.block.own_id = 60;
     auto& audio = static_cast<test::RecordingAudio&>(*host.audio);
     audio.profiles = {"Horn"};
     audio.calls.clear();
@@ -352,8 +353,9 @@ TEST_F(JoinChecks, TheServersSoundsScoresAndResetReachTheClient) {
 
     check_join_mission(host, hooks, 60, session::PlayerRows{{{{5, 1, 2, 3}}}});
     check_join_mission(host, hooks, 60, session::Pings{{{5, 80}}});
-    EXPECT_EQ(host.client_play.player_list.stats.at(5), (std::array<std::uint32_t, 3>{1, 2, 3}));
-    EXPECT_TRUE(host.client_play.player_list.has_ping_column);
+    EXPECT_EQ(host.client.client_play.player_list.stats.at(5),
+              (std::array<std::uint32_t, 3>{1, 2, 3}));
+    EXPECT_TRUE(host.client.client_play.player_list.has_ping_column);
 
     hooks.set_mission("missions/kr1_5.ron");
     host.mission.changed = false;

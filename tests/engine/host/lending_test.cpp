@@ -19,8 +19,8 @@ namespace {
 class LendingTest : public ::testing::Test {
 protected:
     LendingTest() {
-        host.console.echo = false;
-        host.server_state = gameplay::new_server_state();
+        host.console.log.echo = false;
+        host.rules.server_state = gameplay::new_server_state();
     }
 
     // The rules' minimal standard generator, one draw.
@@ -38,14 +38,14 @@ TEST_F(LendingTest, TheSlotIsEmptyDuringTheCallAndHoldsTheChangedStateAfterwards
     const bool lent =
         lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
             ran = true;
-            EXPECT_FALSE(host.server_state.has_value());
+            EXPECT_FALSE(host.rules.server_state.has_value());
             EXPECT_EQ(&h, &hooks);
             state.mission_name = "missions/a.mis";
         });
     EXPECT_TRUE(lent);
     EXPECT_TRUE(ran);
-    ASSERT_TRUE(host.server_state.has_value());
-    EXPECT_EQ(host.server_state->mission_name, "missions/a.mis");
+    ASSERT_TRUE(host.rules.server_state.has_value());
+    EXPECT_EQ(host.rules.server_state->mission_name, "missions/a.mis");
 }
 
 TEST_F(LendingTest, TheRandomStateCarriesAcrossCallsAndAcrossANewServerState) {
@@ -55,19 +55,19 @@ TEST_F(LendingTest, TheRandomStateCarriesAcrossCallsAndAcrossANewServerState) {
         draw(state);
     });
     EXPECT_EQ(seen_first, 0x5208dd0du);
-    const std::uint32_t after_first = host.match.rules_random_state;
+    const std::uint32_t after_first = host.rules.match.rules_random_state;
     EXPECT_NE(after_first, 0x5208dd0du);
 
     // A fresh state starts from the generator's default, but the lend writes
     // the host's value into it: the second server draws on from the first.
-    host.server_state = gameplay::new_server_state();
+    host.rules.server_state = gameplay::new_server_state();
     std::uint32_t seen_second = 0;
     lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks&) {
         seen_second = state.random_seed;
         draw(state);
     });
     EXPECT_EQ(seen_second, after_first);
-    EXPECT_NE(host.match.rules_random_state, after_first);
+    EXPECT_NE(host.rules.match.rules_random_state, after_first);
 }
 
 TEST_F(LendingTest, AWrapperReachedFromInsideALentCallIsSkippedWithItsAbsentResult) {
@@ -86,20 +86,20 @@ TEST_F(LendingTest, AWrapperReachedFromInsideALentCallIsSkippedWithItsAbsentResu
             }));
         EXPECT_EQ(hooks.calls.size(), calls_before);
     });
-    ASSERT_TRUE(host.server_state.has_value());
-    EXPECT_EQ(host.server_state->mission_name, "outer");
+    ASSERT_TRUE(host.rules.server_state.has_value());
+    EXPECT_EQ(host.rules.server_state->mission_name, "outer");
 }
 
 TEST_F(LendingTest, ReachingTheStateWhileLentStopsTheEngineThreadWithItsText) {
     lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         try {
-            (void)read_server_state(host);
+            (void)read_server_state(host.rules);
             ADD_FAILURE() << "read did not stop";
         } catch (const platform::Panic& panic) {
             EXPECT_STREQ(panic.what(), "server state read while the server runs");
         }
         try {
-            (void)change_server_state(host);
+            (void)change_server_state(host.rules);
             ADD_FAILURE() << "change did not stop";
         } catch (const platform::Panic& panic) {
             EXPECT_STREQ(panic.what(), "server state changed while the server runs");
@@ -108,7 +108,7 @@ TEST_F(LendingTest, ReachingTheStateWhileLentStopsTheEngineThreadWithItsText) {
                                                [](gameplay::ServerState&, gameplay::HostHooks&) {}),
                      platform::Panic);
     });
-    EXPECT_EQ(&read_server_state(host), &*host.server_state);
+    EXPECT_EQ(&read_server_state(host.rules), &*host.rules.server_state);
 }
 
 TEST_F(LendingTest, TheConnectCheckAsksTheRulesWithThePeersAddress) {
@@ -125,22 +125,22 @@ TEST_F(LendingTest, AnEnteringConnectionIsBoundToItsNewPlayerOfTheRightKind) {
     rules_client_enters(host, hooks, 2, args);
     rules_client_enters(host, hooks, 0x40000000, std::vector<std::string>{"Bob"});
 
-    const auto local = player_connection(host.match, 2);
-    const auto remote = player_connection(host.match, 0x40000000);
+    const auto local = player_connection(host.rules.match, 2);
+    const auto remote = player_connection(host.rules.match, 0x40000000);
     ASSERT_TRUE(local && remote);
     EXPECT_NE(*local, *remote);
-    const auto& players = read_server_state(host).players;
+    const auto& players = read_server_state(host.rules).players;
     EXPECT_EQ(players.at(*local).kind, gameplay::ConnectionKind::local_client);
     EXPECT_EQ(players.at(*remote).kind, gameplay::ConnectionKind::remote_client);
 
-    const auto mine = local_match_player(host);
+    const auto mine = local_match_player(host.link, host.rules);
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->id, *local);
 
     // Unbinding removes both the binding and the record.
     unbind_connection_player(host, hooks, 0x40000000);
-    EXPECT_FALSE(player_connection(host.match, 0x40000000));
-    EXPECT_FALSE(read_server_state(host).players.contains(*remote));
+    EXPECT_FALSE(player_connection(host.rules.match, 0x40000000));
+    EXPECT_FALSE(read_server_state(host.rules).players.contains(*remote));
     // A second unbind has nothing to remove.
     const auto calls = hooks.calls.size();
     unbind_connection_player(host, hooks, 0x40000000);
@@ -148,31 +148,31 @@ TEST_F(LendingTest, AnEnteringConnectionIsBoundToItsNewPlayerOfTheRightKind) {
 }
 
 TEST_F(LendingTest, WorkForAConnectionWithoutAPlayerIsDroppedWithoutCallingTheRules) {
-    const auto before = *host.server_state;
+    const auto before = *host.rules.server_state;
     connection_client_command(host, hooks, 7, gameplay::ClientCommand{});
     connection_phase1_ack(host, hooks, 7, "1");
     send_phase3_to_connection(host, hooks, 7);
     rules_drop_connection(host, hooks, 7);
     EXPECT_TRUE(hooks.calls.empty());
-    EXPECT_EQ(host.server_state->players.size(), before.players.size());
-    EXPECT_FALSE(local_match_player(host));
+    EXPECT_EQ(host.rules.server_state->players.size(), before.players.size());
+    EXPECT_FALSE(local_match_player(host.link, host.rules));
 }
 
 TEST_F(LendingTest, DroppingAPlayerKeepsTheBindingForTheUnbindThatFollows) {
     rules_client_enters(host, hooks, 0x40000001, std::vector<std::string>{"Ace", "", "1"});
-    const auto player = player_connection(host.match, 0x40000001);
+    const auto player = player_connection(host.rules.match, 0x40000001);
     ASSERT_TRUE(player);
     rules_drop_connection(host, hooks, 0x40000001);
-    EXPECT_EQ(player_connection(host.match, 0x40000001), player);
+    EXPECT_EQ(player_connection(host.rules.match, 0x40000001), player);
     unbind_connection_player(host, hooks, 0x40000001);
-    EXPECT_FALSE(player_connection(host.match, 0x40000001));
+    EXPECT_FALSE(player_connection(host.rules.match, 0x40000001));
 }
 
 // A kill in the running game, from the step's report to the K and D columns
 // of the local player's score board: at once while no remote client plays,
 // through the session's rows broadcast when one does.
 TEST_F(LendingTest, AKillReachesTheLocalScoreBoardAndTheRowsTheSessionSends) {
-    gameplay::ServerState& state = *host.server_state;
+    gameplay::ServerState& state = *host.rules.server_state;
     state.game_running = true;
     for (const gameplay::PlayerId id : {5u, 6u}) {
         state.players[id].id = id;
@@ -180,7 +180,7 @@ TEST_F(LendingTest, AKillReachesTheLocalScoreBoardAndTheRowsTheSessionSends) {
         hooks.objects.insert(id * 10);
     }
     host.link.client_end = 1;
-    gameplay::PlayerList& board = host.client_play.player_list;
+    gameplay::PlayerList& board = host.client.client_play.player_list;
     gameplay::add_player_row(board, "5", "Ann", "", "0", "0", "0", "0");
     gameplay::add_player_row(board, "6", "Bot", "", "0", "0", "0", "0");
     const auto kd = [&](std::size_t row) {
@@ -193,11 +193,11 @@ TEST_F(LendingTest, AKillReachesTheLocalScoreBoardAndTheRowsTheSessionSends) {
     dispatch_server_event(host, hooks, std::span(&ann_kills_bot, 1), 1000);
     EXPECT_EQ(kd(0), "Ann 1/0");
     EXPECT_EQ(kd(1), "Bot 0/1");
-    EXPECT_FALSE(host.server_state->stats_changed);
+    EXPECT_FALSE(host.rules.server_state->stats_changed);
 
     // With a remote client in the game the session sends the rows to
     // everybody, the local board included.
-    host.session.clients[9].loaded = true;
+    host.session.block.clients[9].loaded = true;
     dispatch_server_event(host, hooks, std::span(&ann_kills_bot, 1), 2000);
     EXPECT_EQ(kd(0), "Ann 1/0");
     HostSession session(host, hooks);

@@ -38,10 +38,10 @@ protected:
         write_file("assets/missions/extra/arena.ron", "()");
         write_file("assets/music/intro.ogg", "ogg");
         fs::create_directories(dir_ / "user");
-        host.console.echo = false;
-        host.asset_dir = dir_ / "assets";
-        host.assets = assets::build_asset_index(host.asset_dir, dir_ / "user", {});
-        host.server_state = gameplay::new_server_state();
+        host.console.log.echo = false;
+        host.data.asset_dir = dir_ / "assets";
+        host.data.assets = assets::build_asset_index(host.data.asset_dir, dir_ / "user", {});
+        host.rules.server_state = gameplay::new_server_state();
         auto recording = std::make_unique<test::RecordingAudio>();
         audio = recording.get();
         host.audio = std::move(recording);
@@ -49,8 +49,8 @@ protected:
         host.link.client_end = 1;
         host.link.server_end = 2;
         host.link.local_sessions = {1, 2};
-        host.legacy_front_end = true;
-        host.video_initialised = true;
+        host.legacy.front_end = true;
+        host.frame.video_initialised = true;
     }
     void write_file(const std::string& relative, const std::string& bytes) {
         fs::create_directories((dir_ / relative).parent_path());
@@ -72,13 +72,13 @@ protected:
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             out.push_back(std::to_string(line.level) + " " + line.text);
         }
         return out;
     }
     std::string shown_error() const {
-        return host.pending_dialog ? host.pending_dialog->text : std::string();
+        return host.legacy.pending_dialog ? host.legacy.pending_dialog->text : std::string();
     }
 
     HostContext host;
@@ -87,18 +87,18 @@ protected:
 };
 
 TEST_F(LoadingPhases, PhaseOneClosesTheChatLineStartsTheMusicAndAcknowledges) {
-    host.client_play.chat.chat_open = true;
-    host.client_play.chat.chat_text = "half a sent";
-    host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::MessageHud, 0}};
+    host.client.client_play.chat.chat_open = true;
+    host.client.client_play.chat.chat_text = "half a sent";
+    host.legacy.dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::MessageHud, 0}};
     host.loading.progress = 0.7f;
     audio->music_tracks = {"LoadingTheme"};
 
     loading_phase_1(host, "7", "Arena", "loadingtheme");
     EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** New Mission: Arena",
                                                  "0 *** Phase 1: Download Definitions & Targets"}));
-    EXPECT_FALSE(host.client_play.chat.chat_open);
-    EXPECT_TRUE(host.client_play.chat.chat_text.empty());
-    EXPECT_EQ(host.legacy_dialogs.size(), 1u);
+    EXPECT_FALSE(host.client.client_play.chat.chat_open);
+    EXPECT_TRUE(host.client.client_play.chat.chat_text.empty());
+    EXPECT_EQ(host.legacy.dialogs.size(), 1u);
     EXPECT_EQ(host.loading.status_text, "Loading defs...");
     EXPECT_EQ(host.loading.progress, 0.0f);
     EXPECT_EQ(host.loading.progress_text, "0");
@@ -116,8 +116,8 @@ TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
     };
     const Case kCases[] = {
         // A description's text, resolved through the asset index.
-        {"introdesc", assets::path_to_text(host.asset_dir / "music/intro.ogg")},
-        {"music/intro.ogg", assets::path_to_text(host.asset_dir / "music/intro.ogg")},
+        {"introdesc", assets::path_to_text(host.data.asset_dir / "music" / "intro.ogg")},
+        {"music/intro.ogg", assets::path_to_text(host.data.asset_dir / "music" / "intro.ogg")},
         {"EscapeDesc", std::nullopt},
         {"../assets/music/intro.ogg", std::nullopt},
         {"/etc/passwd", std::nullopt},
@@ -141,10 +141,11 @@ TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
 }
 
 TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
-    loading_phase_2(host, "7");
+    loading_phase_2(host.console.log, host.loading, host.link, host.session, "7");
     EXPECT_EQ(host.loading.status_text, "Loading objects...");
     host.timers.clock_ms = 5000;
-    loading_phase_3(host, "7", "missions/extra/arena.ron");
+    loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers, "7",
+                    "missions/extra/arena.ron");
     EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** Phase 2: Download Mission Objects",
                                                  "0 *** Phase 3: Mission Lighting",
                                                  "2 Lighting mission...."}));
@@ -158,7 +159,7 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
 
     // The timer keeps the bar full and runs again while the lighting lasts.
     host.timers.queue.clear();
-    finish_loading_lighting(host);
+    finish_loading_lighting(host.loading, host.timers);
     EXPECT_EQ(host.loading.progress, 1.0f);
     EXPECT_EQ(host.loading.progress_text, "1");
     EXPECT_EQ(host.timers.queue.size(), 1u);
@@ -172,7 +173,7 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
     EXPECT_EQ(lines().back(), "0 Mission lighting done");
     EXPECT_EQ(acks(), (std::vector<gameplay::MissionStartPhaseAck>{{3, "7"}}));
     host.timers.queue.clear();
-    finish_loading_lighting(host);
+    finish_loading_lighting(host.loading, host.timers);
     EXPECT_TRUE(host.timers.queue.empty());
 }
 
@@ -181,7 +182,8 @@ TEST_F(LoadingPhases, AMissionPathOutsideTheAssetIndexIsNotTaken) {
                              "C:/missions/extra/arena.ron"}) {
         SCOPED_TRACE(path);
         host.loading.mission_path = "missions/old.ron";
-        loading_phase_3(host, "1", path);
+        loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers, "1",
+                        path);
         EXPECT_EQ(host.loading.mission_path, "");
     }
 }
@@ -207,12 +209,12 @@ TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.code);
-        host.pending_dialog.reset();
+        host.legacy.pending_dialog.reset();
         handle_connection_event(host, {ConnectionEvent::Rejected{c.code}});
-        ASSERT_TRUE(host.pending_dialog);
-        EXPECT_EQ(host.pending_dialog->text, c.message);
-        EXPECT_EQ(host.pending_dialog->mode, 4);
-        EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::connErrorGui);
+        ASSERT_TRUE(host.legacy.pending_dialog);
+        EXPECT_EQ(host.legacy.pending_dialog->text, c.message);
+        EXPECT_EQ(host.legacy.pending_dialog->mode, 4);
+        EXPECT_EQ(host.legacy.dialogs.front().kind, LegacyGui::connErrorGui);
     }
 
     // One attempt with a password: incorrect once, then required.
@@ -224,7 +226,7 @@ TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
 }
 
 TEST_F(LoadingPhases, ConnectionFailuresEndOnTheErrorScreen) {
-    host.received.connection_error_text = "Kicked by admin";
+    host.client.received.connection_error_text = "Kicked by admin";
     struct Case {
         ConnectionEvent event;
         const char* message;
@@ -242,19 +244,19 @@ TEST_F(LoadingPhases, ConnectionFailuresEndOnTheErrorScreen) {
         EXPECT_EQ(shown_error(), c.message);
     }
     // Without the legacy front end there is no screen to show.
-    host.pending_dialog.reset();
-    host.legacy_front_end = false;
+    host.legacy.pending_dialog.reset();
+    host.legacy.front_end = false;
     handle_connection_event(host, {ConnectionEvent::TimedOut{}});
-    EXPECT_FALSE(host.pending_dialog);
+    EXPECT_FALSE(host.legacy.pending_dialog);
 }
 
 TEST_F(LoadingPhases, TheBarFollowsTheDefinitionsOnlyOnTheLoadingScreenAndEveryObject) {
-    host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::loadingGui, 0}};
+    host.legacy.dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::loadingGui, 0}};
     handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
     EXPECT_EQ(host.loading.progress_text, "0");
     EXPECT_EQ(host.loading.progress, 0.0f);
 
-    host.legacy_dialogs = {{LegacyGui::loadingGui, 0}};
+    host.legacy.dialogs = {{LegacyGui::loadingGui, 0}};
     handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
     EXPECT_EQ(host.loading.progress_text, "0.25");
     EXPECT_EQ(host.loading.progress, 0.25f);
@@ -276,42 +278,46 @@ TEST_F(LoadingPhases, TheBarFollowsTheDefinitionsOnlyOnTheLoadingScreenAndEveryO
 }
 
 TEST_F(LoadingPhases, AnAcceptedConnectionResetsTheDisplayAndEnteringWelcomesToTargetPractice) {
-    host.client_play.lagging = true;
-    host.client_play.hud.brains_visible = true;
+    host.client.client_play.lagging = true;
+    host.client.client_play.hud.brains_visible = true;
     handle_connection_event(host, {ConnectionEvent::Connected{}});
-    EXPECT_FALSE(host.client_play.lagging);
-    EXPECT_FALSE(host.client_play.hud.brains_visible);
+    EXPECT_FALSE(host.client.client_play.lagging);
+    EXPECT_FALSE(host.client.client_play.hud.brains_visible);
 
-    host.legacy_dialogs = {{LegacyGui::loadingGui, 0}};
+    host.legacy.dialogs = {{LegacyGui::loadingGui, 0}};
     handle_connection_event(host, {ConnectionEvent::Entered{}});
     EXPECT_EQ(lines(), std::vector<std::string>{"0 *** Initial Control Object"});
-    EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::PlayGui);
-    EXPECT_FALSE(host.pending_dialog);
+    EXPECT_EQ(host.legacy.dialogs.front().kind, LegacyGui::PlayGui);
+    EXPECT_FALSE(host.legacy.pending_dialog);
     EXPECT_FALSE(host.time_scale);
 
-    host.server_state->target_practice = true;
+    host.rules.server_state->target_practice = true;
     handle_connection_event(host, {ConnectionEvent::Entered{}});
-    ASSERT_TRUE(host.pending_dialog);
-    EXPECT_EQ(host.pending_dialog->mode, 2);
-    EXPECT_EQ(host.pending_dialog->text.size(), 301u);
-    EXPECT_TRUE(host.pending_dialog->text.starts_with("Welcome to target practice.\nIn target"));
+    ASSERT_TRUE(host.legacy.pending_dialog);
+    EXPECT_EQ(host.legacy.pending_dialog->mode, 2);
+    EXPECT_EQ(host.legacy.pending_dialog->text.size(), 301u);
+    EXPECT_TRUE(
+        host.legacy.pending_dialog->text.starts_with("Welcome to target practice.\nIn target"));
     ASSERT_TRUE(host.time_scale);
     EXPECT_EQ(shell::script_value_as_f32(*host.time_scale), 0.00001f);
 }
 
 TEST_F(LoadingPhases, TheShellResolutionComesBackOnlyWhenItDiffers) {
-    shell::set_setting_value(host.vars, "video.sim_resolution", shell::TextForm{"1024 768 32"});
-    shell::set_setting_value(host.vars, "video.shell_resolution", shell::TextForm{"1024 768 32"});
-    switch_window_resolution(host);
-    EXPECT_FALSE(host.video_mode_pending);
+    shell::set_setting_value(host.user.vars, "video.sim_resolution",
+                             shell::TextForm{"1024 768 32"});
+    shell::set_setting_value(host.user.vars, "video.shell_resolution",
+                             shell::TextForm{"1024 768 32"});
+    switch_window_resolution(host.frame, host.user);
+    EXPECT_FALSE(host.frame.video_mode_pending);
 
-    shell::set_setting_value(host.vars, "video.shell_resolution", shell::TextForm{"640 480x 16"});
-    shell::set_setting_value(host.vars, "video.full_screen", shell::TextForm{"1"});
-    switch_window_resolution(host);
-    EXPECT_TRUE(host.video_mode_pending);
-    EXPECT_EQ(host.display.window, (DisplayMode{640, 480}));
-    EXPECT_EQ(host.display.bit_depth, 16u);
-    EXPECT_TRUE(host.display.full_screen);
+    shell::set_setting_value(host.user.vars, "video.shell_resolution",
+                             shell::TextForm{"640 480x 16"});
+    shell::set_setting_value(host.user.vars, "video.full_screen", shell::TextForm{"1"});
+    switch_window_resolution(host.frame, host.user);
+    EXPECT_TRUE(host.frame.video_mode_pending);
+    EXPECT_EQ(host.frame.display.window, (DisplayMode{640, 480}));
+    EXPECT_EQ(host.frame.display.bit_depth, 16u);
+    EXPECT_TRUE(host.frame.display.full_screen);
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ namespace {
 
 using game::kPi;
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 // Radians of a 30 degree turret yaw range, the definitions' default.
 constexpr float kRange = 30.0f * kPi / 180.0f;
 
@@ -54,9 +50,9 @@ protected:
     }
 
     game::Tank& tank() { return *game::find_tank(game.world, tank_id); }
-    gameplay::MoveState& move() { return host.client_play.move; }
+    gameplay::MoveState& move() { return host.client.client_play.move; }
     void set(const char* key, const char* value) {
-        shell::set_setting_string(host.vars, key, value);
+        shell::set_setting_string(host.user.vars, key, value);
     }
 
     // A camera at `from` looking at `to`.
@@ -277,12 +273,12 @@ TEST_F(LocalInput, AutoTurnSteersTheHullOnceTheTurretIsAtItsLimit) {
 
 TEST_F(LocalInput, AClientOfAnotherServerPacesTheInputEveryStepAndLeavesTheTankAlone) {
     game.role = GameRole::Remote;
-    host.client_replication = new_client_replication();
+    host.client.client_replication = new_client_replication();
     set("input.aim_mode", "0");
     gameplay::set_move_action_text(move(), gameplay::BindAction::MoveForward, "1");
     // Before the server names the controlled object: a command all the same.
     run_local_input(host, game);
-    ClientReplication& replication = *host.client_replication;
+    ClientReplication& replication = *host.client.client_replication;
     ASSERT_EQ(replication.inputs.recent_commands.size(), 1u);
     EXPECT_EQ(replication.inputs.recent_commands.back().command.throttle, 1.0f);
     // Then the tank is known: the same, and the tank's own input untouched.

@@ -33,8 +33,8 @@ struct RecordingSink : HostEventSink {
 class LocalLinkTest : public ::testing::Test {
 protected:
     LocalLinkTest() {
-        host.console.echo = false;
-        host.server_state = gameplay::new_server_state();
+        host.console.log.echo = false;
+        host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
     }
 
@@ -43,7 +43,7 @@ protected:
         connect_local_client(host, hooks, args);
     }
     bool logged(const std::string& text) const {
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             if (line.text == text) {
                 return true;
             }
@@ -69,33 +69,33 @@ TEST_F(LocalLinkTest, TheLocalPlayerJoinsThroughTheRulesUnderTheServerEnd) {
     EXPECT_EQ(hooks.calls.front(), "console_print \"Connect request from: local\"");
     EXPECT_TRUE(logged("Local connection established"));
 
-    const auto player = player_connection(host.match, 2);
+    const auto player = player_connection(host.rules.match, 2);
     ASSERT_TRUE(player);
-    EXPECT_FALSE(player_connection(host.match, 1));
-    EXPECT_EQ(read_server_state(host).players.at(*player).kind,
+    EXPECT_FALSE(player_connection(host.rules.match, 1));
+    EXPECT_EQ(read_server_state(host.rules).players.at(*player).kind,
               gameplay::ConnectionKind::local_client);
     EXPECT_TRUE(sink.connection_events.empty());
 }
 
 TEST_F(LocalLinkTest, ASecondLocalGameEndsTheOldServerEndBeforeTheNewLink) {
     connect("Ace");
-    const auto old_player = *player_connection(host.match, 2);
+    const auto old_player = *player_connection(host.rules.match, 2);
     connect("Bob");
     EXPECT_EQ(host.link.client_end, 3u);
     EXPECT_EQ(host.link.server_end, 4u);
     EXPECT_EQ(host.link.player_session, 3u);
     EXPECT_FALSE(host.link.local_sessions.contains(2));
-    EXPECT_FALSE(player_connection(host.match, 2));
-    const auto& players = read_server_state(host).players;
+    EXPECT_FALSE(player_connection(host.rules.match, 2));
+    const auto& players = read_server_state(host.rules).players;
     EXPECT_FALSE(players.contains(old_player));
-    const auto new_player = player_connection(host.match, 4);
+    const auto new_player = player_connection(host.rules.match, 4);
     ASSERT_TRUE(new_player);
     EXPECT_TRUE(players.contains(*new_player));
 }
 
 TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
     connect();
-    const auto player = *player_connection(host.match, 2);
+    const auto player = *player_connection(host.rules.match, 2);
     host.link.control_objects[1] = 5;
     host.link.control_objects[2] = 6;
     host.link.entered.insert(2);
@@ -106,8 +106,8 @@ TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
     EXPECT_TRUE(host.link.local_sessions.empty());
     EXPECT_TRUE(host.link.control_objects.empty());
     EXPECT_TRUE(host.link.entered.empty());
-    EXPECT_FALSE(player_connection(host.match, 2));
-    EXPECT_FALSE(read_server_state(host).players.contains(player));
+    EXPECT_FALSE(player_connection(host.rules.match, 2));
+    EXPECT_FALSE(read_server_state(host.rules).players.contains(player));
     EXPECT_TRUE(sink.connection_events.empty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(LocalLinkTest, EndingTheServerEndTellsTheClientEndServerShutDownAtOnce) {
     end_client_session(host, hooks, 2);
     EXPECT_FALSE(host.link.server_end);
     EXPECT_FALSE(host.link.client_end);
-    EXPECT_FALSE(player_connection(host.match, 2));
+    EXPECT_FALSE(player_connection(host.rules.match, 2));
     ASSERT_EQ(sink.connection_events.size(), 1u);
     EXPECT_EQ(sink.connection_events[0],
               (ConnectionEvent{ConnectionEvent::Dropped{"Server shut down"}}));
@@ -133,7 +133,7 @@ TEST_F(LocalLinkTest, EndingAnIdThatIsNoLocalSessionChangesNothing) {
     end_client_session(host, hooks, 99);
     EXPECT_EQ(hooks.calls.size(), calls);
     EXPECT_EQ(host.link.local_sessions, (std::set<ClientId>{1, 2}));
-    EXPECT_TRUE(player_connection(host.match, 2));
+    EXPECT_TRUE(player_connection(host.rules.match, 2));
 }
 
 TEST_F(LocalLinkTest, EventsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextStep) {
@@ -156,7 +156,7 @@ TEST_F(LocalLinkTest, EventsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextStep)
 TEST_F(LocalLinkTest, AnEventForASessionThatWentIsReleasedUnrun) {
     connect();
     // A command for the server end, and the client leaving in the same step.
-    send_client_command(host, gameplay::ClientCommand{});
+    send_client_command(host.link, host.session, gameplay::ClientCommand{});
     ASSERT_EQ(host.link.events.size(), 1u);
     EXPECT_EQ(host.link.events.front().depends_on, 2u);
     queue_host_event(host.link, menu_event(7, 2));
@@ -188,19 +188,23 @@ TEST_F(LocalLinkTest, EndSessionEventEndsTheSessionWhenItsTurnComes) {
 }
 
 TEST_F(LocalLinkTest, ACommandWithoutALocalLinkIsDropped) {
-    send_client_command(host, gameplay::ClientCommand{});
+    send_client_command(host.link, host.session, gameplay::ClientCommand{});
     EXPECT_TRUE(host.link.events.empty());
 }
 
 TEST_F(LocalLinkTest, TheLocalPlayersObjectIsTheServerEndsControlObject) {
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     connect();
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     host.link.control_objects[1] = 8;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     // Without a world nothing is known of the object, but it is the one.
     host.link.control_objects[2] = 9;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 9}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 9}));
 }
 
 TEST(LocalLinkCount, LoadableObjectsAreCountedByClassInAnyCase) {

@@ -28,10 +28,6 @@
 namespace kr::engine {
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 // Eight seconds: long enough for every shot to come down.
 constexpr int kFlightTicks = 250;
 
@@ -40,7 +36,7 @@ protected:
     // As the real boot leaves them: the data files' records are not the
     // boot's own, and leaving a game drops them for the next mission.
     PowerUpWeapons() {
-        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+        for (assets::DefRegistryEntry& entry : host.data.defs.entries) {
             entry.permanent = false;
         }
     }
@@ -48,9 +44,9 @@ protected:
     void tick() { host_tick(host, hooks, parts); }
 
     game::Tank& tank_of(gameplay::ObjectId object) {
-        const auto handle = gameplay::object_tank_handle(host.game->registry, object);
+        const auto handle = gameplay::object_tank_handle(host.world.game->registry, object);
         EXPECT_TRUE(handle);
-        game::Tank* tank = game::find_tank(host.game->world, handle.value_or(0));
+        game::Tank* tank = game::find_tank(host.world.game->world, handle.value_or(0));
         EXPECT_NE(tank, nullptr);
         return *tank;
     }
@@ -88,7 +84,8 @@ protected:
     void place(gameplay::ObjectId object, const game::Vec3& where) {
         game::Tank& tank = tank_of(object);
         tank.position = where;
-        tank.position.z = game::terrain_height(*host.game->world.terrain, where.x, where.y) + 1.0f;
+        tank.position.z =
+            game::terrain_height(*host.world.game->world.terrain, where.x, where.y) + 1.0f;
         tank.velocity = {};
         settle();
     }
@@ -113,7 +110,7 @@ protected:
         const game::EntityId gun = tank_of(shooter).id;
         // The projectiles of earlier shots, and those of this one.
         std::set<game::EntityId> earlier;
-        for (const game::Projectile& p : host.game->world.projectiles) {
+        for (const game::Projectile& p : host.world.game->world.projectiles) {
             earlier.insert(p.id);
         }
         std::set<game::EntityId> shots;
@@ -121,12 +118,12 @@ protected:
         tank_of(shooter).input.buttons = game::kFireButton;
         for (int i = 0; i < kFlightTicks; ++i) {
             tick();
-            for (const game::WorldEvent& event : host.game_step_lists.events) {
+            for (const game::WorldEvent& event : host.world.game_step_lists.events) {
                 if (std::holds_alternative<game::Fired>(event)) {
                     tank_of(shooter).input.buttons = 0;
                     // One event a shot; its pellets are the projectiles new
                     // in the world.
-                    for (const game::Projectile& p : host.game->world.projectiles) {
+                    for (const game::Projectile& p : host.world.game->world.projectiles) {
                         if (p.shooter == gun && !earlier.contains(p.id) &&
                             shots.insert(p.id).second) {
                             volley.launches.push_back({p.params->name, p.velocity});
@@ -185,7 +182,7 @@ TEST_F(PowerUpWeapons, EachRolledWeaponFiresItsOwnShot) {
         SCOPED_TRACE("game " + std::to_string(game));
         host_start_server(host, hooks, "missions/kr1_5.ron");
         tick();
-        ASSERT_TRUE(host.game);
+        ASSERT_TRUE(host.world.game);
         const gameplay::ObjectId shooter = spawn_tank();
         const gameplay::ObjectId beside = spawn_tank();
         settle();
@@ -227,7 +224,7 @@ TEST_F(PowerUpWeapons, EachRolledWeaponFiresItsOwnShot) {
             EXPECT_EQ(second.damaged.contains(beside_id), c.splash);
         }
     }
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         EXPECT_EQ(line.text.find("which is not declared"), std::string::npos) << line.text;
     }
 }

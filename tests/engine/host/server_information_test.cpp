@@ -42,8 +42,9 @@ assets::ModRecord gameplay_mod(const char* name, const char* version) {
 
 // The host quiet, its server endpoint bound on loopback.
 void open_on_loopback(HostContext& host) {
-    host.console.echo = false;
-    host.session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
+    host.console.log.echo = false;
+    host.session.block.transport_factory =
+        [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
         KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
         return std::unique_ptr<net::Transport>(std::move(*pair));
     };
@@ -51,11 +52,11 @@ void open_on_loopback(HostContext& host) {
 
 TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
     HostContext host;
-    host.console.echo = false;
+    host.console.log.echo = false;
     const std::string long_name(80, 'n');
-    shell::set_setting_string(host.vars, "server.name", long_name);
-    shell::set_setting_string(host.vars, "server.password", "secret");
-    shell::set_setting_string(host.vars, "server.max_players", "16");
+    shell::set_setting_string(host.user.vars, "server.name", long_name);
+    shell::set_setting_string(host.user.vars, "server.password", "secret");
+    shell::set_setting_string(host.user.vars, "server.max_players", "16");
     assets::ModRecord looks;
     looks.name = "Looks";
     assets::ModRecord rules;
@@ -63,23 +64,23 @@ TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
     rules.version = "2";
     rules.fingerprint = 99;
     rules.affects_gameplay = true;
-    host.assets.mods = {looks, rules};
-    host.server_state = match_of_five();
+    host.data.assets.mods = {looks, rules};
+    host.rules.server_state = match_of_five();
 
-    const net::ServerInfo info = build_server_info(host);
+    const net::ServerInfo info = build_server_info(host.user, host.data, host.session, host.rules);
     EXPECT_EQ(info.game_type, "Korvel");
     // Passed whole: the record's writer cuts it.
     EXPECT_EQ(info.name, long_name);
     EXPECT_EQ(info.mission_type, "Team Battlemode");
     EXPECT_EQ(info.mission_info, "linux\t1\tGreen Hills");
     EXPECT_EQ(info.mission_id, "kr1_1");
-    EXPECT_EQ(info.player_text, host.server_state->player_summary);
+    EXPECT_EQ(info.player_text, host.rules.server_state->player_summary);
     // Players without a score record count 0.
     EXPECT_EQ(info.scores, (std::vector<std::int16_t>{0, 0, 0, 0, 0}));
     EXPECT_EQ(info.mods, (std::vector<net::ModEntry>{{"Rules", "2", 99}}));
     EXPECT_EQ(info.version, "0.4.3");
     EXPECT_EQ(info.instance_id & 1, 1u);
-    EXPECT_EQ(info.build, protocol_identity(host.session));
+    EXPECT_EQ(info.build, protocol_identity(host.session.block));
     EXPECT_EQ(info.min_protocol, 11);
     EXPECT_EQ(info.max_protocol, 11);
     EXPECT_EQ(info.cpu_mhz, net::cpu_mhz());
@@ -102,16 +103,17 @@ TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
                            {"", 0},      {"x", 0},  {"255", 255}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.max_players);
-        shell::set_setting_string(host.vars, "server.max_players", c.max_players);
-        EXPECT_EQ(build_server_info(host).max_players, c.reported);
+        shell::set_setting_string(host.user.vars, "server.max_players", c.max_players);
+        EXPECT_EQ(build_server_info(host.user, host.data, host.session, host.rules).max_players,
+                  c.reported);
     }
 }
 
 TEST(ServerInformation, WithoutAMatchTheMatchFieldsAreEmpty) {
     HostContext host;
-    host.server_state.reset();
-    shell::set_setting_string(host.vars, "server.name", "Quiet");
-    const net::ServerInfo info = build_server_info(host);
+    host.rules.server_state.reset();
+    shell::set_setting_string(host.user.vars, "server.name", "Quiet");
+    const net::ServerInfo info = build_server_info(host.user, host.data, host.session, host.rules);
     EXPECT_EQ(info.name, "Quiet");
     EXPECT_EQ(info.game_type, "Korvel");
     EXPECT_TRUE(info.mission_type.empty());
@@ -154,11 +156,11 @@ TEST(ServerInformation, ScoresAreSentOnlyWhenTheyCoverThePlayerSummary) {
 TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     HostContext host;
     open_on_loopback(host);
-    shell::set_setting_string(host.vars, "server.name", "First");
+    shell::set_setting_string(host.user.vars, "server.name", "First");
     HostRulesHooks hooks(host);
     HostParts parts(hooks);
     hooks.allow_connections(true);
-    const std::optional<net::SocketAddress> server = server_local_address(host.session);
+    const std::optional<net::SocketAddress> server = server_local_address(host.session.block);
     ASSERT_TRUE(server);
 
     auto browser = net::bind_udp_sockets(0, net::BindScope::Loopback);
@@ -195,11 +197,11 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name, "First");
     // The id the master servers get too.
-    ASSERT_NE(host.session.instance_random, 0u);
+    ASSERT_NE(host.session.block.instance_random, 0u);
     EXPECT_EQ(first->instance_id,
-              net::compute_instance_id(server->port, host.session.instance_random));
+              net::compute_instance_id(server->port, host.session.block.instance_random));
 
-    shell::set_setting_string(host.vars, "server.name", "Second");
+    shell::set_setting_string(host.user.vars, "server.name", "Second");
     const std::optional<net::ServerInfo> second = ask();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->name, "Second");
@@ -207,7 +209,7 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     // A server that takes no more players answers no queries.
     hooks.allow_connections(false);
     parts.poll_connections(host);
-    ASSERT_TRUE(host.session.server);
+    ASSERT_TRUE(host.session.block.server);
     EXPECT_EQ(ask(), std::nullopt);
 }
 
@@ -216,8 +218,8 @@ TEST(ServerInformation, TheAnswerIsAlwaysWhatARebuildWouldEncode) {
     open_on_loopback(host);
     HostRulesHooks hooks(host);
     hooks.allow_connections(true);
-    ASSERT_TRUE(host.session.server);
-    host.server_state = match_of_five();
+    ASSERT_TRUE(host.session.block.server);
+    host.rules.server_state = match_of_five();
 
     // Each change in turn, then one refresh: the endpoint must answer with
     // exactly the encoding of a record built from scratch at that moment.
@@ -228,46 +230,52 @@ TEST(ServerInformation, TheAnswerIsAlwaysWhatARebuildWouldEncode) {
     const Case kCases[] = {
         {"first refresh", [] {}},
         {"nothing changed", [] {}},
-        {"server name", [&] { shell::set_setting_string(host.vars, "server.name", "Renamed"); }},
-        {"password", [&] { shell::set_setting_string(host.vars, "server.password", "secret"); }},
-        {"max players", [&] { shell::set_setting_string(host.vars, "server.max_players", "12"); }},
+        {"server name",
+         [&] { shell::set_setting_string(host.user.vars, "server.name", "Renamed"); }},
+        {"password",
+         [&] { shell::set_setting_string(host.user.vars, "server.password", "secret"); }},
+        {"max players",
+         [&] { shell::set_setting_string(host.user.vars, "server.max_players", "12"); }},
         {"player summary",
-         [&] { host.server_state->player_summary = "Green\tAce\tRed\tBee\tGreen\tBot1"; }},
-        {"a score", [&] { host.server_state->players[1].score = 7.0; }},
-        {"a gameplay mod", [&] { host.assets.mods = {gameplay_mod("Rules", "1")}; }},
-        {"its version", [&] { host.assets.mods = {gameplay_mod("Rules", "2")}; }},
-        {"a second one", [&] { host.assets.mods.push_back(gameplay_mod("More", "1")); }},
-        {"one gone", [&] { host.assets.mods.pop_back(); }},
-        {"a bot leaves", [&] { host.server_state->bot_ids = std::vector<gameplay::PlayerId>{3}; }},
-        {"mission", [&] { host.server_state->mission_name = "kr1_2"; }},
+         [&] { host.rules.server_state->player_summary = "Green\tAce\tRed\tBee\tGreen\tBot1"; }},
+        {"a score", [&] { host.rules.server_state->players[1].score = 7.0; }},
+        {"a gameplay mod", [&] { host.data.assets.mods = {gameplay_mod("Rules", "1")}; }},
+        {"its version", [&] { host.data.assets.mods = {gameplay_mod("Rules", "2")}; }},
+        {"a second one", [&] { host.data.assets.mods.push_back(gameplay_mod("More", "1")); }},
+        {"one gone", [&] { host.data.assets.mods.pop_back(); }},
+        {"a bot leaves",
+         [&] { host.rules.server_state->bot_ids = std::vector<gameplay::PlayerId>{3}; }},
+        {"mission", [&] { host.rules.server_state->mission_name = "kr1_2"; }},
         {"answer replaced behind the cache",
          [&] {
-             host.session.server->set_info_record(std::vector<std::uint8_t>{1, 2, 3});
+             host.session.block.server->set_info_record(std::vector<std::uint8_t>{1, 2, 3});
          }},
         {"answer dropped behind the cache",
-         [&] { host.session.server->set_info_record(std::nullopt); }},
-        {"no match", [&] { host.server_state.reset(); }},
-        {"match again", [&] { host.server_state = match_of_five(); }},
+         [&] { host.session.block.server->set_info_record(std::nullopt); }},
+        {"no match", [&] { host.rules.server_state.reset(); }},
+        {"match again", [&] { host.rules.server_state = match_of_five(); }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         c.change();
-        refresh_server_info(host);
-        const auto& answer = host.session.server->config().info_record;
+        refresh_server_info(host.user, host.data, host.session, host.rules);
+        const auto& answer = host.session.block.server->config().info_record;
         ASSERT_TRUE(answer);
-        EXPECT_EQ(*answer, net::write_lan_info(build_server_info(host)));
+        EXPECT_EQ(*answer, net::write_lan_info(
+                               build_server_info(host.user, host.data, host.session, host.rules)));
     }
 
     // A server that takes no more players keeps no answer.
     hooks.allow_connections(false);
-    refresh_server_info(host);
-    ASSERT_TRUE(host.session.server);
-    EXPECT_FALSE(host.session.server->config().info_record);
+    refresh_server_info(host.user, host.data, host.session, host.rules);
+    ASSERT_TRUE(host.session.block.server);
+    EXPECT_FALSE(host.session.block.server->config().info_record);
     hooks.allow_connections(true);
-    refresh_server_info(host);
-    ASSERT_TRUE(host.session.server->config().info_record);
-    EXPECT_EQ(*host.session.server->config().info_record,
-              net::write_lan_info(build_server_info(host)));
+    refresh_server_info(host.user, host.data, host.session, host.rules);
+    ASSERT_TRUE(host.session.block.server->config().info_record);
+    EXPECT_EQ(
+        *host.session.block.server->config().info_record,
+        net::write_lan_info(build_server_info(host.user, host.data, host.session, host.rules)));
 }
 
 }  // namespace

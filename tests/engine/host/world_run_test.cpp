@@ -31,8 +31,6 @@
 namespace kr::engine {
 namespace {
 
-using game::operator-;
-
 constexpr int kSteps = 10000;
 constexpr int kBots = 4;
 

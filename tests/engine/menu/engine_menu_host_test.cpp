@@ -17,6 +17,7 @@
 #include "engine/host/host_mods.h"
 #include "gameplay/server_state.h"
 #include "platform/file_read.h"
+#include "platform/process.h"
 #include "shell/roster.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
@@ -42,7 +43,7 @@ protected:
         auto made = host_create(options, nullptr);
         ASSERT_TRUE(made) << made.error();
         host = std::move(made).value();
-        host->server_state = gameplay::new_server_state();
+        host->rules.server_state = gameplay::new_server_state();
     }
 
     MenuHostLinks links() {
@@ -58,10 +59,10 @@ protected:
     EngineMenuHost frame() { return EngineMenuHost(*host, cache, links()); }
 
     std::string setting(std::string_view key) const {
-        return shell::get_setting_string(host->vars, key);
+        return shell::get_setting_string(host->user.vars, key);
     }
     void set(std::string_view key, std::string_view text) {
-        shell::set_setting_string(host->vars, key, text);
+        shell::set_setting_string(host->user.vars, key, text);
     }
     std::vector<std::string> names() {
         std::vector<std::string> out;
@@ -72,7 +73,7 @@ protected:
     }
     std::vector<std::string> console_lines(std::string_view prefix) const {
         std::vector<std::string> found;
-        for (const ConsoleLine& line : host->console.lines) {
+        for (const ConsoleLine& line : host->console.log.lines) {
             if (line.text.rfind(prefix, 0) == 0) {
                 found.push_back(std::to_string(line.level) + " " + line.text);
             }
@@ -121,7 +122,7 @@ TEST_F(EngineMenuHostTest, RosterMessagesAndTheSavedRoster) {
     // Only a created player raises the flag; the keys go after the boot.
     EXPECT_FALSE(menu.take_profiles_changed());
     EXPECT_EQ(keys_released, 0);
-    host->booted = true;
+    host->console.booted = true;
     EXPECT_EQ(menu.select_player("Cy"), std::nullopt);
     EXPECT_EQ(keys_released, 1);
     // players.ron holds the roster as it stands.
@@ -156,7 +157,7 @@ TEST_F(EngineMenuHostTest, AFailedSaveIsShownAsAMessage) {
     ASSERT_TRUE(menu.pending_dialog());
     EXPECT_EQ(menu.pending_dialog()->text.rfind("Could not save settings.ron: ", 0), 0u);
     EXPECT_FALSE(menu.pending_dialog()->question);
-    host->pending_dialog.reset();
+    host->legacy.pending_dialog.reset();
     menu.set_enabled_mods({"a", "b"});
     EXPECT_EQ(setting("mods.enabled"), "a\tb");
     ASSERT_TRUE(menu.pending_dialog());
@@ -178,7 +179,7 @@ TEST_F(EngineMenuHostTest, OptionsSaveAndApply) {
     EXPECT_EQ(setting("video.shell_resolution"), "1280 720 32");
     options.dynamic_light_strength = 0.0f;
     EXPECT_EQ(menu.load_options(), options);
-    EXPECT_TRUE(host->video_settings_changed);
+    EXPECT_TRUE(host->frame.video_settings_changed);
     EXPECT_TRUE(fs::is_regular_file(dir_ / "user" / "settings.ron"));
 }
 
@@ -191,18 +192,18 @@ TEST_F(EngineMenuHostTest, ApplyAsksTheWindowForTheVideoModeAtOnce) {
     options.height = 768;
     options.window_mode = 1;
     menu.apply_options(options);
-    EXPECT_TRUE(host->video_mode_pending);
-    EXPECT_EQ(host->display.window, (DisplayMode{1024, 768}));
-    EXPECT_TRUE(host->display.full_screen);
+    EXPECT_TRUE(host->frame.video_mode_pending);
+    EXPECT_EQ(host->frame.display.window, (DisplayMode{1024, 768}));
+    EXPECT_TRUE(host->frame.display.full_screen);
 
-    host->video_mode_pending = false;
+    host->frame.video_mode_pending = false;
     options.width = 1280;
     options.height = 720;
     options.window_mode = 0;
     menu.apply_options(options);
-    EXPECT_TRUE(host->video_mode_pending);
-    EXPECT_EQ(host->display.window, (DisplayMode{1280, 720}));
-    EXPECT_FALSE(host->display.full_screen);
+    EXPECT_TRUE(host->frame.video_mode_pending);
+    EXPECT_EQ(host->frame.display.window, (DisplayMode{1280, 720}));
+    EXPECT_FALSE(host->frame.display.full_screen);
     EXPECT_EQ(setting("video.full_screen"), "0");
 }
 
@@ -217,9 +218,9 @@ TEST_F(EngineMenuHostTest, TheGameDataRecordAndTheInstalledMods) {
     write(mods / "Heavy" / "mod.ron", R"((name: "Heavy Rules", version: "1.2"))");
     set("mods.enabled", "Looks\tHeavy");
     EngineMenuHost menu = frame();
-    for (const assets::ModRecord& mod : list_mods(*host)) {
+    for (const assets::ModRecord& mod : list_mods(host->user)) {
         if (mod.id == "Heavy") {
-            host->assets.mods.push_back(mod);
+            host->data.assets.mods.push_back(mod);
         }
     }
 
@@ -273,7 +274,7 @@ TEST_F(EngineMenuHostTest, OptionsLoadWithTheirDefaultsAndRanges) {
                                           "video.max_fps",
                                           "graphics.shadows"};
     for (const std::string_view key : kKeys) {
-        shell::remove_setting(host->vars, key);
+        shell::remove_setting(host->user.vars, key);
     }
     EngineMenuHost menu = frame();
     menu::OptionsRecord absent;
@@ -324,7 +325,7 @@ TEST_F(EngineMenuHostTest, OptionsLoadWithTheirDefaultsAndRanges) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         set(c.key, c.text);
         EXPECT_TRUE(c.holds(menu.load_options()));
-        shell::remove_setting(host->vars, c.key);
+        shell::remove_setting(host->user.vars, c.key);
     }
 }
 
@@ -369,7 +370,7 @@ TEST_F(EngineMenuHostTest, OptionsApplyWritesEveryKey) {
     EXPECT_EQ(setting("video.window_mode"), "windowed");
     EXPECT_EQ(setting("video.disable_vertical_sync"), "0");
     EXPECT_EQ(setting("video.max_fps"), "0");
-    EXPECT_TRUE(host->vsync);
+    EXPECT_TRUE(host->frame.vsync);
 }
 
 TEST_F(EngineMenuHostTest, TheTankSettingReadsWithTheLock) {
@@ -436,7 +437,7 @@ TEST_F(EngineMenuHostTest, SettingsThatTheHostFormReads) {
 }
 
 TEST_F(EngineMenuHostTest, FinalScoresCountDownTheNextMap) {
-    host->server_state->round_pause_s = 10;
+    host->rules.server_state->round_pause_s = 10;
     EXPECT_FALSE(frame().final_scores());
     cache.results_up = 1;
     cache.results_time = 4000;
@@ -454,7 +455,7 @@ TEST_F(EngineMenuHostTest, FinalScoresCountDownTheNextMap) {
 
 TEST_F(EngineMenuHostTest, FinalScoresShowTheCountersOnceTheBoardHasThem) {
     cache.results_up = 1;
-    std::vector<gameplay::BoardRow>& rows = host->client_play.player_list.player_rows;
+    std::vector<gameplay::BoardRow>& rows = host->client.client_play.player_list.player_rows;
     rows = {{"1", "t\tAl\t5\t1\t2\t3"}};
     std::optional<menu::ResultsView> view = frame().final_scores();
     ASSERT_TRUE(view);
@@ -470,14 +471,14 @@ TEST_F(EngineMenuHostTest, FinalScoresShowTheCountersOnceTheBoardHasThem) {
 TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatch) {
     // A client of another machine's server at a match's end: nothing hosted
     // here, which must not end the engine.
-    host->client_replication.emplace();
+    host->client.client_replication.emplace();
     cache.results_up = 1;
     std::optional<menu::ResultsView> view = frame().final_scores();
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->hosted);
     EXPECT_EQ(view->next_map_in, 0.0f);
-    host->client_replication.reset();
-    host->server_state.reset();
+    host->client.client_replication.reset();
+    host->rules.server_state.reset();
     EXPECT_FALSE(frame().final_scores()->hosted);
 }
 
@@ -485,7 +486,7 @@ TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatchCountDownFromItsEnd) 
     // The remote server loads its next mission a round pause after the end
     // of the game it sent: the client counts down from that message on its
     // own host clock.
-    host->client_replication.emplace();
+    host->client.client_replication.emplace();
     host->timers.clock_ms = 20000;
     client_receive_message(*host, gameplay::GameEnd{""});
     cache.results_up = 1;
@@ -502,26 +503,26 @@ TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatchCountDownFromItsEnd) 
 TEST_F(EngineMenuHostTest, PendingDialogsOfTheFirstTwoModesAsk) {
     EngineMenuHost menu = frame();
     for (const int mode : {0, 1, 2, 4, int{kMenuNoticeMode}}) {
-        host->pending_dialog = PendingDialog{"Leave?", static_cast<std::uint8_t>(mode)};
+        host->legacy.pending_dialog = PendingDialog{"Leave?", static_cast<std::uint8_t>(mode)};
         EXPECT_EQ(menu.pending_dialog(), (menu::PendingDialog{"Leave?", mode < 2})) << mode;
     }
     menu.answer_dialog(1);
-    EXPECT_FALSE(host->pending_dialog);
+    EXPECT_FALSE(host->legacy.pending_dialog);
 }
 
 // The mission line names what the server said it loads; before that it
 // holds the engine's own line (a join's server), and a new load forgets the
 // mission of the one before.
 TEST_F(EngineMenuHostTest, LoadingNamesTheMissionTheServerLoads) {
-    host->legacy_front_end = true;
-    host->video_initialised = true;
-    host->received.load_info_text = "Old Fort";
+    host->legacy.front_end = true;
+    host->frame.video_initialised = true;
+    host->client.received.load_info_text = "Old Fort";
     set_menu_screen(*host, LegacyGui::loadingGui, {});
     host->loading.title_text = "Joining Den";
     EngineMenuHost menu = frame();
     ASSERT_TRUE(menu.loading_status());
     EXPECT_EQ(menu.loading_status()->title, "Joining Den");
-    host->received.load_info_text = "Hill Fort";
+    host->client.received.load_info_text = "Hill Fort";
     EXPECT_EQ(menu.loading_status()->title, "Hill Fort");
     EXPECT_EQ(menu.loading_status()->stage, "Connecting...");
 }
@@ -533,8 +534,9 @@ TEST_F(EngineMenuHostTest, OnlyWebAddressesAreOpened) {
     menu.open_link("http://korvel.invalid/");
     menu.open_link("file:///etc/passwd");
     menu.open_link("--help");
-    EXPECT_EQ(opened, (std::vector<std::string>{"xdg-open https://korvel.invalid/help",
-                                                "xdg-open https://korvel.invalid/releases"}));
+    const std::string opener = std::string(platform::kDesktopOpener) + " ";
+    EXPECT_EQ(opened, (std::vector<std::string>{opener + "https://korvel.invalid/help",
+                                                opener + "https://korvel.invalid/releases"}));
     EXPECT_EQ(console_lines("menu: not a web page address").size(), 3u);
     open_result = kr::err("cannot open https://x.invalid/ with xdg-open: gone");
     menu.open_link("https://x.invalid/");
@@ -555,9 +557,9 @@ TEST_F(EngineMenuHostTest, TankPreviewRequestsAndAnswers) {
     EXPECT_EQ(cache.preview_request->index, 2u);
     EXPECT_EQ(cache.preview_request->size, (menu::PixelSize{300, 200}));
     EXPECT_EQ(cache.preview_request->shape_path,
-              host->asset_dir / "models" / "tanks" / "tank03.dts");
+              host->data.asset_dir / "models" / "tanks" / "tank03.dts");
     EXPECT_EQ(cache.preview_request->jar_path,
-              host->asset_dir / "models" / "tanks" / "brainjar03.dts");
+              host->data.asset_dir / "models" / "tanks" / "brainjar03.dts");
     auto texture = std::make_shared<menu::PainterTexture>();
     cache.preview_index = 2;
     cache.preview_texture = texture;
@@ -584,7 +586,7 @@ TEST_F(EngineMenuHostTest, AnInternetSearchWithoutMasterServersStartsNoQuery) {
 TEST_F(EngineMenuHostTest, EveryOperationGivesTheEngineBack) {
     set("host.mission", "missions/crater.ron");
     cache.results_up = 1;
-    host->pending_dialog = PendingDialog{"Quit?", 0};
+    host->legacy.pending_dialog = PendingDialog{"Quit?", 0};
     test::RecordingPainter painter;
     EngineMenuHost menu = frame();
     menu.player_profiles();

@@ -26,9 +26,9 @@ using Screens = std::vector<Screen>;
 // A client joined to its own game once the boot has counted the play.
 void join_after_boot(HostContext& host) {
     test::join_local_client(host);
-    gameplay::create_action_map(host.action_maps, "MoveMap");
-    host.booted = true;
-    host.legacy_front_end = true;
+    gameplay::create_action_map(host.console.action_maps, "MoveMap");
+    host.console.booted = true;
+    host.legacy.front_end = true;
 }
 
 // That game with the menus as the boot leaves them.
@@ -58,10 +58,14 @@ void content(HostContext& host, G gui) {
 }
 
 const std::vector<std::vector<Frame>>& sequences() {
-    const auto pause = [](MenuStates&, HostContext& h) { h.key_functions.pause_requested = true; };
-    const auto help = [](MenuStates&, HostContext& h) { h.key_functions.help_requested = true; };
+    const auto pause = [](MenuStates&, HostContext& h) {
+        h.console.key_functions.pause_requested = true;
+    };
+    const auto help = [](MenuStates&, HostContext& h) {
+        h.console.key_functions.help_requested = true;
+    };
     const auto vote = [](MenuStates&, HostContext& h) {
-        h.key_functions.vote_menu_requested = true;
+        h.console.key_functions.vote_menu_requested = true;
     };
     const auto nothing = [](MenuStates&, HostContext&) {};
     const auto to = [](G gui) { return [gui](MenuStates&, HostContext& h) { content(h, gui); }; };
@@ -78,9 +82,9 @@ const std::vector<std::vector<Frame>>& sequences() {
             {"play resets the Garage at once", to(G::PlayGui), kInGame, {Screen::MainMenu}, {}},
             {"pause and vote in one frame: the vote is dropped",
              [](MenuStates&, HostContext& h) {
-                 h.key_functions.pause_requested = true;
-                 h.key_functions.vote_menu_requested = true;
-                 h.key_functions.help_requested = true;
+                 h.console.key_functions.pause_requested = true;
+                 h.console.key_functions.vote_menu_requested = true;
+                 h.console.key_functions.help_requested = true;
              },
              kInGame,
              {Screen::MainMenu},
@@ -97,7 +101,7 @@ const std::vector<std::vector<Frame>>& sequences() {
              {Screen::Pause}},
             {"help in play is dropped", help, kInGame, {Screen::MainMenu}, {Screen::Pause}},
             {"the stack emptied: no GUI",
-             [](MenuStates&, HostContext& h) { h.legacy_dialogs.clear(); },
+             [](MenuStates&, HostContext& h) { h.legacy.dialogs.clear(); },
              kShell,
              {Screen::MainMenu},
              {}},
@@ -189,9 +193,9 @@ TEST_F(LegacyGuiFlow, EachSequenceOfGuisAndRequestsMovesTheMenus) {
             EXPECT_EQ(states.shell.screen_stack, frame.shell);
             EXPECT_EQ(states.overlay ? states.overlay->screen_stack : Screens{}, frame.overlay);
             EXPECT_EQ(states.host_cache.results_up, frame.results_up ? 1u : 0u);
-            EXPECT_FALSE(game.key_functions.pause_requested);
-            EXPECT_FALSE(game.key_functions.help_requested);
-            EXPECT_FALSE(game.key_functions.vote_menu_requested);
+            EXPECT_FALSE(game.console.key_functions.pause_requested);
+            EXPECT_FALSE(game.console.key_functions.help_requested);
+            EXPECT_FALSE(game.console.key_functions.vote_menu_requested);
             EXPECT_TRUE(hooks.calls.empty());
         }
     }
@@ -211,7 +215,7 @@ TEST_F(LegacyGuiFlow, TheResultsRecordWhenTheEndGameScreenCameUp) {
     show_legacy_gui(menus, host, hooks);
     EXPECT_EQ(menus.host_cache.results_time, 61'000u);
 
-    host.legacy_dialogs.clear();
+    host.legacy.dialogs.clear();
     show_legacy_gui(menus, host, hooks);
     EXPECT_EQ(menus.last_gui, 255);
     EXPECT_EQ(menus.host_cache.results_up, 0u);
@@ -236,7 +240,7 @@ TEST_F(LegacyGuiFlow, LeavingTheHighScoresOfAFinishedSoloGameLeavesThatGame) {
     EXPECT_FALSE(menus.solo_game_over_pending);
     EXPECT_FALSE(host.link.player_session);
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::IntForm{1}));
-    EXPECT_EQ(host.legacy_dialogs, (std::vector<LegacyDialog>{{G::tankSelectionGui, 0}}));
+    EXPECT_EQ(host.legacy.dialogs, (std::vector<LegacyDialog>{{G::tankSelectionGui, 0}}));
     // The tank screen the game left for keeps the player at the main menu.
     show_legacy_gui(menus, host, hooks);
     EXPECT_EQ(menus.shell.screen_stack, Screens{Screen::MainMenu});
@@ -276,11 +280,11 @@ TEST_F(LegacyGuiFlow, AMenuIsOnScreenInTheShellOrOverAGameWithSomethingToShow) {
             states.overlay = menu::new_menu_state(Screen::Pause);
         }
         states.host_cache.results_up = c.results_up;
-        host.pending_dialog.reset();
+        host.legacy.pending_dialog.reset();
         if (c.dialog) {
-            host.pending_dialog = PendingDialog{"Welcome", 2};
+            host.legacy.pending_dialog = PendingDialog{"Welcome", 2};
         }
-        EXPECT_EQ(menu_on_screen(states, host), c.on_screen);
+        EXPECT_EQ(menu_on_screen(states, host.legacy), c.on_screen);
     }
 }
 

@@ -54,12 +54,12 @@ using menu::TeamChoice;
 class MenuActions : public test::DevAssetHost {
 protected:
     MenuActions() {
-        shell::set_setting_string(host.vars, "player.name", "Pilot");
+        shell::set_setting_string(host.user.vars, "player.name", "Pilot");
         // Joins look up nothing off this machine.
-        host.name_lookup = [](const std::string&, std::uint16_t) {
+        host.client.name_lookup = [](const std::string&, std::uint16_t) {
             return std::vector<net::SocketAddress>{};
         };
-        menus = create_menu_states(read_server_state(host).round_length_s);
+        menus = create_menu_states(read_server_state(host.rules).round_length_s);
         menu::reset_screen_stack(menus.shell, Screen::MainMenu);
     }
 
@@ -72,12 +72,12 @@ protected:
     }
 
     std::string setting(std::string_view key) const {
-        return shell::get_setting_string(host.vars, key);
+        return shell::get_setting_string(host.user.vars, key);
     }
 
     std::size_t lines_with(std::string_view text) const {
         std::size_t n = 0;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             n += line.text == text ? 1 : 0;
         }
         return n;
@@ -125,11 +125,11 @@ TEST_F(MenuActions, TheStartsShowLoadingWithTheSavedRoundLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action.index());
         menu::reset_screen_stack(menus.shell, Screen::MainMenu);
-        change_server_state(host).round_length_s = 1.0f;
+        change_server_state(host.rules).round_length_s = 1.0f;
         act(c.action);
         EXPECT_EQ(shell_top(), Screen::Loading);
-        EXPECT_EQ(read_server_state(host).round_length_s, c.round_length);
-        EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(c.returns_to));
+        EXPECT_EQ(read_server_state(host.rules).round_length_s, c.round_length);
+        EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(c.returns_to));
         act(menu::LeaveGame{});
         tick(3);
     }
@@ -138,15 +138,15 @@ TEST_F(MenuActions, TheStartsShowLoadingWithTheSavedRoundLength) {
 TEST_F(MenuActions, SoloLevelsThatAreNotThereSayWhyAndStayPut) {
     // An asset folder without a campaign. (The shipped campaign loops, so
     // every level number is reachable in it.)
-    host.assets.asset_root = *root_ / "user";
+    host.data.assets.asset_root = *root_ / "user";
     act(menu::StartSolo{});
     EXPECT_EQ(lines_with("menu: no solo levels"), 1u);
     act(menu::StartSoloAt{3});
     EXPECT_EQ(lines_with("menu: no solo level 3"), 1u);
     EXPECT_EQ(shell_top(), Screen::MainMenu);
     EXPECT_FALSE(host.solo.run);
-    EXPECT_FALSE(host.session.server);
-    EXPECT_EQ(host.return_screen, kNoScreen);
+    EXPECT_FALSE(host.session.block.server);
+    EXPECT_EQ(host.legacy.return_screen, kNoScreen);
 }
 
 // The chosen level starts with the campaign under way and its own scales
@@ -159,11 +159,11 @@ TEST_F(MenuActions, StartSoloAtStartsTheChosenLevelWithItsScales) {
         ASSERT_TRUE(host.solo.run);
         EXPECT_EQ(host.solo.run->level_number, n);
         EXPECT_EQ(shell_top(), Screen::Loading);
-        EXPECT_TRUE(gameplay::flag_set(read_server_state(host).solo_campaign));
-        const std::vector<gameplay::ScaleRow> pushed = host.match.scale_table;
-        host.match.scale_table.clear();
+        EXPECT_TRUE(gameplay::flag_set(read_server_state(host.rules).solo_campaign));
+        const std::vector<gameplay::ScaleRow> pushed = host.rules.match.scale_table;
+        host.rules.match.scale_table.clear();
         apply_solo_level_scales(host, hooks);
-        EXPECT_EQ(pushed, host.match.scale_table);
+        EXPECT_EQ(pushed, host.rules.match.scale_table);
         act(menu::LeaveGame{});
         tick(3);
     }
@@ -176,10 +176,10 @@ TEST_F(MenuActions, StartSoloGoesOnWithTheRunningCampaign) {
     act(menu::StartSolo{});
     ASSERT_TRUE(host.solo.run);
     EXPECT_EQ(host.solo.run->level_number, 1u);
-    for (int i = 0; i < 200 && !local_match_player(host); ++i) {
+    for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
         tick();
     }
-    ASSERT_TRUE(local_match_player(host));
+    ASSERT_TRUE(local_match_player(host.link, host.rules));
     menu::reset_screen_stack(menus.shell, Screen::Solo);
     act(menu::StartSolo{});
     tick(5);
@@ -189,34 +189,34 @@ TEST_F(MenuActions, StartSoloGoesOnWithTheRunningCampaign) {
 }
 
 TEST_F(MenuActions, QuickPlayHostsSixBotsOnAMapOfWorldsOneToThree) {
-    host.random_pick_state = 1;
+    host.menu.random_pick_state = 1;
     shell::CatalogNotices notices;
     const std::vector<shell::MapListing> maps =
-        shell::load_mission_catalog(host.catalog, host.assets, notices);
+        shell::load_mission_catalog(host.data.catalog, host.data.assets, notices);
     std::int32_t expected_state = 1;
     const auto expected = shell::pick_quick_play_map(maps, expected_state);
     ASSERT_TRUE(expected);
 
     act(menu::QuickPlay{});
-    EXPECT_EQ(host.random_pick_state, 16807u);
+    EXPECT_EQ(host.menu.random_pick_state, 16807u);
     EXPECT_EQ(shell_top(), Screen::Loading);
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_EQ(state.mission_name, assets::mission_asset_path(expected->id));
     EXPECT_EQ(state.bot_roster.size(), 6u);
     EXPECT_FALSE(state.scrum);
     EXPECT_FALSE(state.teams);
-    EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::tankSelectionGui));
+    EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::tankSelectionGui));
 }
 
 TEST_F(MenuActions, QuickPlayWithoutAMapOfWorldsOneToThreeStartsNothing) {
-    host.random_pick_state = 77;
-    host.catalog.rows = std::vector<shell::MapListing>{{"special", 0, "Special", "Lush"},
-                                                       {"moon", 4, "Moon", "Lush"}};
+    host.menu.random_pick_state = 77;
+    host.data.catalog.rows = std::vector<shell::MapListing>{{"special", 0, "Special", "Lush"},
+                                                            {"moon", 4, "Moon", "Lush"}};
     act(menu::QuickPlay{});
     EXPECT_EQ(lines_with("menu: Quick Play: no map of worlds 1-3"), 1u);
-    EXPECT_EQ(host.random_pick_state, 77u);
+    EXPECT_EQ(host.menu.random_pick_state, 77u);
     EXPECT_EQ(shell_top(), Screen::MainMenu);
-    EXPECT_FALSE(host.session.server);
+    EXPECT_FALSE(host.session.block.server);
 }
 
 TEST_F(MenuActions, ACustomGameWritesItsSettingsAndRules) {
@@ -239,7 +239,7 @@ TEST_F(MenuActions, ACustomGameWritesItsSettingsAndRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::set_setting_string(host.vars, "player.team", "Stale");
+        shell::set_setting_string(host.user.vars, "player.team", "Stale");
         menu::CustomGame game = valley_game(c.mode);
         game.player_team = c.player_team;
         game.minutes = c.minutes;
@@ -251,7 +251,7 @@ TEST_F(MenuActions, ACustomGameWritesItsSettingsAndRules) {
                      {"Di", menu::BotSkill::Gold, 1, TeamChoice::Blue},
                      {"Ed", menu::BotSkill::Bronze, 1, TeamChoice::Green}};
         // A slot past the new count is left as it was.
-        shell::set_setting_string(host.vars, "server.bot.5", "GoldHeavyTank");
+        shell::set_setting_string(host.user.vars, "server.bot.5", "GoldHeavyTank");
         setup_custom_game(engine, game);
 
         EXPECT_EQ(setting("player.team"), c.team);
@@ -270,7 +270,7 @@ TEST_F(MenuActions, ACustomGameWritesItsSettingsAndRules) {
         }
         EXPECT_EQ(setting("server.bot.5"), "GoldHeavyTank");
 
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_EQ(state.scrum, c.scrum);
         EXPECT_EQ(state.teams, c.teams);
         EXPECT_EQ(state.round_length_s, c.round_length);
@@ -284,7 +284,7 @@ TEST_F(MenuActions, StartCustomHostsTheMissionLocally) {
     game.minutes = 0;
     act(menu::StartCustom{game});
     EXPECT_EQ(shell_top(), Screen::Loading);
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_EQ(state.mission_name, "missions/kr1_5.ron");
     EXPECT_EQ(state.round_length_s, 60.0f);
     EXPECT_TRUE(state.teams);
@@ -314,8 +314,8 @@ TEST_F(MenuActions, StartCustomWithoutItsMissionSaysSoOnTheMenuAndStartsNothing)
         EXPECT_EQ(menus.shell.notice, std::optional<std::string>(c.notice));
         EXPECT_EQ(lines_with(std::string("menu: custom game: ") + c.notice), 1u);
         EXPECT_EQ(shell_top(), Screen::CustomGame);
-        EXPECT_FALSE(host.session.server);
-        EXPECT_EQ(host.return_screen, kNoScreen);
+        EXPECT_FALSE(host.session.block.server);
+        EXPECT_EQ(host.legacy.return_screen, kNoScreen);
         // Nothing of the game was written either.
         EXPECT_NE(setting("server.max_bots"), "1");
     }
@@ -341,20 +341,20 @@ TEST_F(MenuActions, HostWritesTheServerSettingsAndStartsANetworkGame) {
     EXPECT_EQ(setting("server.password"), "pw");
     EXPECT_EQ(setting("host.mission"), "missions/kr1_5.ron");
     EXPECT_EQ(setting("server.map_rotation"), "kr1_5\tkr2_1");
-    EXPECT_EQ(shell::get_server_map_rotation_random(host.vars), true);
-    EXPECT_EQ(shell::get_host_mode(host.vars), 3u);
-    EXPECT_EQ(shell::get_host_minutes(host.vars), 12u);
-    EXPECT_TRUE(shell::get_port_mapping(host.vars));
+    EXPECT_EQ(shell::get_server_map_rotation_random(host.user.vars), true);
+    EXPECT_EQ(shell::get_host_mode(host.user.vars), 3u);
+    EXPECT_EQ(shell::get_host_minutes(host.user.vars), 12u);
+    EXPECT_TRUE(shell::get_port_mapping(host.user.vars));
     EXPECT_EQ(setting("server.display_on_master"), "Never");
 
     EXPECT_EQ(shell_top(), Screen::Loading);
-    EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
-    const gameplay::ServerState& state = read_server_state(host);
+    EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_TRUE(state.scrum);
     EXPECT_TRUE(state.teams);
     EXPECT_FALSE(gameplay::flag_set(state.solo_campaign));
     EXPECT_EQ(state.round_length_s, 720.0f);
-    EXPECT_TRUE(server_local_address(host.session));
+    EXPECT_TRUE(server_local_address(host.session.block));
 
     h.public_server = true;
     act(menu::LeaveGame{});
@@ -371,8 +371,8 @@ TEST_F(MenuActions, HostWritesTheServerSettingsAndStartsANetworkGame) {
 TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswordOverLoopback) {
     constexpr const char* kPassword = "open sesame";
     // One clock for each machine, moved a step at a time.
-    host.session.fixed_clock_ms = 0.0;
-    shell::set_master_server(host.vars, "");
+    host.session.block.fixed_clock_ms = 0.0;
+    shell::set_master_server(host.user.vars, "");
     menu::HostGame h;
     h.game = valley_game(0);
     h.name = "Valley Nights";
@@ -384,20 +384,21 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
     h.rotation = {"missions/kr1_5.ron", "missions/kr1_1.ron"};
     act(menu::Host{h});
 
-    EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
-    EXPECT_EQ(read_server_state(host).mission_name, "missions/kr1_5.ron");
-    EXPECT_EQ(read_server_state(host).rotation,
+    EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+    EXPECT_EQ(read_server_state(host.rules).mission_name, "missions/kr1_5.ron");
+    EXPECT_EQ(read_server_state(host.rules).rotation,
               (std::vector<std::string>{"missions/kr1_5.ron", "missions/kr1_1.ron"}));
-    EXPECT_EQ(read_server_state(host).multiplayer, std::optional<bool>(true));
-    const auto local = server_local_address(host.session);
+    EXPECT_EQ(read_server_state(host.rules).multiplayer, std::optional<bool>(true));
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
     const std::string address = "127.0.0.1:" + std::to_string(local->port);
 
     test::ClientMachine client(host);
-    client.host.session.fixed_clock_ms = 0.0;
-    shell::set_setting_string(client.host.vars, "player.name", "Visitor");
-    shell::set_master_server(client.host.vars, "");
-    MenuStates client_menus = create_menu_states(read_server_state(client.host).round_length_s);
+    client.host.session.block.fixed_clock_ms = 0.0;
+    shell::set_setting_string(client.host.user.vars, "player.name", "Visitor");
+    shell::set_master_server(client.host.user.vars, "");
+    MenuStates client_menus =
+        create_menu_states(read_server_state(client.host.rules).round_length_s);
     menu::reset_screen_stack(client_menus.shell, Screen::Online);
     bool client_reimport = false;
     bool client_restart = false;
@@ -421,19 +422,20 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
     const auto join = [&](const std::string& to, const std::string& password) {
         apply_menu_action(client_menus, menu::Join{to, password, TeamChoice::Auto}, client_engine);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (client.host.pending_join && std::chrono::steady_clock::now() < deadline) {
+        while (client.host.client.pending_join && std::chrono::steady_clock::now() < deadline) {
             poll_pending_join(client.host);
             std::this_thread::yield();
         }
-        return !client.host.pending_join;
+        return !client.host.client.pending_join;
     };
 
     ASSERT_TRUE(join(address, ""));
-    ASSERT_TRUE(step_until(600, [&] { return client.host.session.password_request.has_value(); }));
+    ASSERT_TRUE(
+        step_until(600, [&] { return client.host.session.block.password_request.has_value(); }));
     EXPECT_NE(std::find(client.sink.events.begin(), client.sink.events.end(),
                         ConnectionEvent{ConnectionEvent::Rejected{"CHR_PASSWORD"}}),
               client.sink.events.end());
-    EXPECT_TRUE(host.session.clients.empty());
+    EXPECT_TRUE(host.session.block.clients.empty());
     const std::optional<std::string> notice = client_menu().take_online_notice();
     ASSERT_EQ(notice, "IP:" + address);
     EXPECT_EQ(client_menu().take_online_notice(), std::nullopt);
@@ -444,9 +446,9 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
     ASSERT_TRUE(step_until(2000, [&] {
         return client.sink.count_messages<gameplay::MissionStart>() > 0;
     })) << "the player never entered the game";
-    ASSERT_EQ(host.session.clients.size(), 1u);
-    ASSERT_TRUE(client.host.session.client);
-    EXPECT_EQ(client.host.session.client->state(), net::ClientState::Connected);
+    ASSERT_EQ(host.session.block.clients.size(), 1u);
+    ASSERT_TRUE(client.host.session.block.client);
+    EXPECT_EQ(client.host.session.block.client->state(), net::ClientState::Connected);
     std::vector<std::string> maps_loaded;
     for (const gameplay::GameMessage& m : client.sink.messages) {
         if (const auto* phase = std::get_if<gameplay::MissionStartPhase1>(&m)) {
@@ -455,14 +457,14 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
     }
     EXPECT_EQ(maps_loaded, std::vector<std::string>{"missions/kr1_5.ron"});
     std::vector<std::string> names;
-    for (const auto& [id, player] : read_server_state(host).players) {
+    for (const auto& [id, player] : read_server_state(host.rules).players) {
         names.push_back(player.name.value_or(""));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Pilot", "Visitor"}));
-    EXPECT_EQ(client.host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+    EXPECT_EQ(client.host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
 
-    for (const ConsoleLog* log : {&host.console, &client.host.console}) {
+    for (const ConsoleLog* log : {&host.console.log, &client.host.console.log}) {
         for (const ConsoleLine& line : log->lines) {
             EXPECT_EQ(line.text.find(kPassword), std::string::npos) << line.text;
         }
@@ -490,18 +492,18 @@ TEST_F(MenuActions, JoinTakesOneAddressPrefixOff) {
         SCOPED_TRACE(c.address);
         menu::reset_screen_stack(menus.shell, Screen::Online);
         act(menu::Join{c.address, "secret", c.team});
-        EXPECT_EQ(shell::get_recent_servers(host.vars).front(), c.stripped);
+        EXPECT_EQ(shell::get_recent_servers(host.user.vars).front(), c.stripped);
         EXPECT_EQ(host.loading.title_text, std::string("Joining ") + c.stripped);
         EXPECT_EQ(host.loading.status_text, std::string("Connecting to ") + c.stripped);
         EXPECT_EQ(host.loading.progress, 0.0f);
         EXPECT_EQ(shell_top(), Screen::Loading);
-        EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
-        ASSERT_TRUE(host.pending_join);
-        EXPECT_EQ(host.pending_join->address_text, c.stripped);
-        EXPECT_EQ(host.pending_join->password, "secret");
-        ASSERT_GE(host.pending_join->connect_texts.size(), 2u);
-        EXPECT_EQ(host.pending_join->connect_texts[0], "Pilot");
-        EXPECT_EQ(host.pending_join->connect_texts[1], c.team_name);
+        EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+        ASSERT_TRUE(host.client.pending_join);
+        EXPECT_EQ(host.client.pending_join->address_text, c.stripped);
+        EXPECT_EQ(host.client.pending_join->password, "secret");
+        ASSERT_GE(host.client.pending_join->connect_texts.size(), 2u);
+        EXPECT_EQ(host.client.pending_join->connect_texts[0], "Pilot");
+        EXPECT_EQ(host.client.pending_join->connect_texts[1], c.team_name);
         act(menu::LeaveGame{});
     }
 }
@@ -510,7 +512,7 @@ TEST_F(MenuActions, ResumeAndTheVotesGoBackToTheGame) {
     start_network_game();
     connect_local_client(host, hooks, std::vector<std::string>{"Pilot", "", "0"});
     tick(20);
-    ASSERT_TRUE(local_match_player(host));
+    ASSERT_TRUE(local_match_player(host.link, host.rules));
 
     struct Case {
         MenuAction action;
@@ -527,7 +529,7 @@ TEST_F(MenuActions, ResumeAndTheVotesGoBackToTheGame) {
         menus.mode = menu::MenuMode::InGame;
         menus.overlay = menu::new_menu_state(Screen::Pause);
         host.time_scale = shell::SettingValue(shell::TextForm{"0.00001"});
-        host.received.map_list_requested = false;
+        host.client.received.map_list_requested = false;
         host.link.events.clear();
         act(c.action);
         // What the player's client sent its server, through the host's queue.
@@ -541,13 +543,13 @@ TEST_F(MenuActions, ResumeAndTheVotesGoBackToTheGame) {
         EXPECT_FALSE(menus.overlay);
         ASSERT_TRUE(host.time_scale);
         EXPECT_EQ(*host.time_scale, shell::SettingValue(shell::IntForm{1}));
-        EXPECT_EQ(host.received.map_list_requested, c.map_list_asked);
+        EXPECT_EQ(host.client.received.map_list_requested, c.map_list_asked);
     }
 }
 
 TEST_F(MenuActions, LeaveGameDropsTheGameAndKeepsAReturnScreenAGameSet) {
-    host.legacy_front_end = true;
-    host.video_initialised = true;
+    host.legacy.front_end = true;
+    host.frame.video_initialised = true;
     struct Case {
         const char* name;
         MenuAction start;
@@ -571,21 +573,21 @@ TEST_F(MenuActions, LeaveGameDropsTheGameAndKeepsAReturnScreenAGameSet) {
         tick(5);
         menu::reset_screen_stack(menus.shell, c.before);
         menus.overlay = menu::new_menu_state(Screen::Pause);
-        host.pending_dialog = PendingDialog{"Leave?", 1, 0};
+        host.legacy.pending_dialog = PendingDialog{"Leave?", 1, 0};
         act(menu::LeaveGame{});
         EXPECT_FALSE(menus.overlay);
-        EXPECT_FALSE(host.pending_dialog);
+        EXPECT_FALSE(host.legacy.pending_dialog);
         EXPECT_FALSE(host.solo.run);
         EXPECT_EQ(shell_top(), c.after);
-        ASSERT_FALSE(host.legacy_dialogs.empty());
-        EXPECT_EQ(host.legacy_dialogs.front().kind, c.content);
+        ASSERT_FALSE(host.legacy.dialogs.empty());
+        EXPECT_EQ(host.legacy.dialogs.front().kind, c.content);
         EXPECT_EQ(*host.time_scale, shell::SettingValue(shell::IntForm{1}));
     }
 
     // No game at all: nothing set the return screen, so the tank selection.
-    host.return_screen = kNoScreen;
+    host.legacy.return_screen = kNoScreen;
     act(menu::LeaveGame{});
-    EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::tankSelectionGui);
+    EXPECT_EQ(host.legacy.dialogs.front().kind, LegacyGui::tankSelectionGui);
 }
 
 TEST_F(MenuActions, QuitReimportAndRestartRaiseTheirRequests) {
@@ -608,7 +610,7 @@ TEST_F(MenuActions, QuitReimportAndRestartRaiseTheirRequests) {
 class MenuDriving : public MenuActions {
 protected:
     MenuDriving() {
-        shell::set_setting_string(host.user_files.roster, "players.count", "1");
+        shell::set_setting_string(host.user.files.roster, "players.count", "1");
         menu::reset_screen_stack(menus.shell, Screen::PlayerSelect);
         for (std::size_t i = 0; i < menu::kScreenCount; ++i) {
             rig.screens.screens[i] = [this, i](menu::MenuCanvas&, menu::MenuState&,
@@ -630,7 +632,7 @@ protected:
     }
 
     // The earlier game's content GUI, as its scripts leave it.
-    void content(LegacyGui gui) { host.legacy_dialogs = {LegacyDialog{gui, 0}}; }
+    void content(LegacyGui gui) { host.legacy.dialogs = {LegacyDialog{gui, 0}}; }
 
     test::MenuFrameRig rig;
     MenuHostLinks links;
@@ -665,8 +667,8 @@ std::vector<MenuAction> one_of_each() {
 // state lent: each either starts its game with the state at home or acts
 // on the host alone.
 TEST_F(MenuDriving, EveryActionFindsTheServerStateAtHome) {
-    host.legacy_front_end = true;
-    host.video_initialised = true;
+    host.legacy.front_end = true;
+    host.frame.video_initialised = true;
     provide_missions({"kr1_1", "kr1_2", "kr1_3"});
     const std::vector<MenuAction> actions = one_of_each();
     ASSERT_EQ(actions.size(), std::variant_size_v<MenuAction>);
@@ -684,7 +686,7 @@ TEST_F(MenuDriving, EveryActionFindsTheServerStateAtHome) {
                 EXPECT_NO_THROW(apply_menu_action(menus, action, engine));
                 answer.reset();
             }
-            EXPECT_TRUE(host.server_state.has_value());
+            EXPECT_TRUE(host.rules.server_state.has_value());
             EXPECT_NO_THROW(tick(30));
             EXPECT_NO_THROW(frame());
             EXPECT_NO_THROW(apply_menu_action(menus, menu::LeaveGame{}, engine));
@@ -698,11 +700,11 @@ TEST_F(MenuDriving, NothingIsDrawnWhilePlaying) {
     EXPECT_FALSE(frame());
     EXPECT_EQ(menus.mode, menu::MenuMode::InGame);
     EXPECT_TRUE(drawn.empty());
-    EXPECT_FALSE(menu_on_screen(menus, host));
+    EXPECT_FALSE(menu_on_screen(menus, host.legacy));
 
     // The earlier game's requests are still followed: a pause opens the
     // overlay, which is drawn from then on.
-    host.key_functions.pause_requested = true;
+    host.console.key_functions.pause_requested = true;
     frame();
     ASSERT_TRUE(menus.overlay);
     EXPECT_EQ(drawn, std::vector<Screen>{Screen::Pause});
@@ -716,7 +718,7 @@ TEST_F(MenuDriving, InAGameTheOverlayThenADialogThenTheResults) {
     EXPECT_EQ(menus.host_cache.results_up, 1u);
     EXPECT_EQ(drawn, std::vector<Screen>{Screen::Results});
 
-    host.pending_dialog = PendingDialog{"Connection lost", 4, 0};
+    host.legacy.pending_dialog = PendingDialog{"Connection lost", 4, 0};
     frame();
     EXPECT_EQ(drawn, std::vector<Screen>{Screen::Pause});
     EXPECT_EQ(menu::top_screen(menus.in_game), Screen::Pause);
@@ -726,7 +728,7 @@ TEST_F(MenuDriving, InAGameTheOverlayThenADialogThenTheResults) {
     EXPECT_EQ(drawn, std::vector<Screen>{Screen::VoteMap});
 
     // In the shell the shell's own menu shows, overlay or not.
-    host.pending_dialog.reset();
+    host.legacy.pending_dialog.reset();
     menus.mode = menu::MenuMode::Shell;
     menus.last_gui = static_cast<std::uint8_t>(LegacyGui::EndGameGui);
     menu::reset_screen_stack(menus.shell, Screen::Credits);
@@ -735,7 +737,7 @@ TEST_F(MenuDriving, InAGameTheOverlayThenADialogThenTheResults) {
 }
 
 TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
-    shell::set_setting_string(host.user_files.roster, "players.count", "0");
+    shell::set_setting_string(host.user.files.roster, "players.count", "0");
     frame();
     EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
     EXPECT_TRUE(menus.new_player_prompt_opened);
@@ -765,7 +767,7 @@ TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
     EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
 
     // A roster with a player never prompts.
-    shell::set_setting_string(host.user_files.roster, "players.count", "1");
+    shell::set_setting_string(host.user.files.roster, "players.count", "1");
     menus.shell.new_player_name.reset();
     menus.new_player_prompt_opened = false;
     frame();
@@ -776,7 +778,7 @@ TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
 // dialog, drawn on the overlay in the same frame.
 TEST_F(MenuDriving, AFirstStartLandsInTheNewPlayerDialog) {
     rig.screens = menu::built_in_screens();
-    shell::set_setting_string(host.user_files.roster, "players.count", "0");
+    shell::set_setting_string(host.user.files.roster, "players.count", "0");
     frame();
     EXPECT_FALSE(rig.panel.texts("Players  0/6").empty());
     EXPECT_FALSE(rig.overlay.texts("New player").empty());
@@ -794,7 +796,7 @@ TEST_F(MenuDriving, TheCustomGameStartsFromTheEnginesListsAndLaunches) {
     const menu::CustomGame first = *menus.shell.custom_game;
     shell::CatalogNotices notices;
     const std::vector<shell::MapListing>& maps =
-        shell::load_mission_catalog(host.catalog, host.assets, notices);
+        shell::load_mission_catalog(host.data.catalog, host.data.assets, notices);
     ASSERT_FALSE(maps.empty());
     EXPECT_EQ(first.mission, assets::mission_asset_path(maps.front().id));
     EXPECT_EQ(first.mode, 0u);
@@ -812,8 +814,8 @@ TEST_F(MenuDriving, TheCustomGameStartsFromTheEnginesListsAndLaunches) {
     const std::optional<MenuAction> action = frame();
     EXPECT_EQ(action, std::optional<MenuAction>(menu::StartCustom{first}));
     EXPECT_EQ(menu::top_screen(menus.shell), Screen::Loading);
-    EXPECT_EQ(read_server_state(host).mission_name, first.mission);
-    EXPECT_EQ(read_server_state(host).bot_roster.size(), 3u);
+    EXPECT_EQ(read_server_state(host.rules).mission_name, first.mission);
+    EXPECT_EQ(read_server_state(host.rules).bot_roster.size(), 3u);
 }
 
 TEST_F(MenuDriving, TheFramesActionIsCarriedOut) {
@@ -822,7 +824,7 @@ TEST_F(MenuDriving, TheFramesActionIsCarriedOut) {
     const std::optional<MenuAction> action = frame();
     EXPECT_EQ(action, std::optional<MenuAction>(menu::QuickPlay{}));
     EXPECT_EQ(menu::top_screen(menus.shell), Screen::Loading);
-    EXPECT_EQ(read_server_state(host).bot_roster.size(), 6u);
+    EXPECT_EQ(read_server_state(host.rules).bot_roster.size(), 6u);
 
     menu::reset_screen_stack(menus.shell, Screen::MainMenu);
     answer = menu::Quit{};

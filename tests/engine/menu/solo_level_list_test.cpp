@@ -20,16 +20,17 @@ class SoloLevelList : public test::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        host.console.echo = false;
-        host.assets.asset_root = dir_;
+        host.console.log.echo = false;
+        host.data.assets.asset_root = dir_;
         std::filesystem::create_directories(dir_ / "data");
     }
 
     std::size_t no_levels_lines() const {
-        return static_cast<std::size_t>(std::count_if(
-            host.console.lines.begin(), host.console.lines.end(), [](const ConsoleLine& line) {
-                return line.text == "shell: no solo levels" && line.level == 1;
-            }));
+        return static_cast<std::size_t>(
+            std::count_if(host.console.log.lines.begin(), host.console.log.lines.end(),
+                          [](const ConsoleLine& line) {
+                              return line.text == "shell: no solo levels" && line.level == 1;
+                          }));
     }
 
     HostContext host;
@@ -37,17 +38,18 @@ protected:
 
 TEST_F(SoloLevelList, AnEmptyListIsReportedEachTimeAndTheFirstFullOneKept) {
     const std::filesystem::path file = assets::campaign_file_path(dir_);
-    EXPECT_EQ(solo_levels(host), nullptr);
+    EXPECT_EQ(solo_levels(host.solo, host.data, host.console.log), nullptr);
     // A level 1 in the wrong spelling and levels after a gap give nothing.
     write(file, "(group: \"G\", levels: [(name: \"SPLevel01\"), (name: \"SPLevel2\")])");
-    EXPECT_EQ(solo_levels(host), nullptr);
+    EXPECT_EQ(solo_levels(host.solo, host.data, host.console.log), nullptr);
     EXPECT_EQ(no_levels_lines(), 2u);
 
     write(file,
           "(group: \"G\", levels: [(name: \"Base\", mission: \"kr1_5\"),"
           " (name: \"splevel1\", parent: \"base\", level_type: \"battle\"),"
           " (name: \"SPLevel2\", mission: \"other\"), (name: \"SPLevel4\")])");
-    const std::vector<shell::CampaignLevel>* levels = solo_levels(host);
+    const std::vector<shell::CampaignLevel>* levels =
+        solo_levels(host.solo, host.data, host.console.log);
     ASSERT_NE(levels, nullptr);
     ASSERT_EQ(levels->size(), 2u);
     EXPECT_EQ((*levels)[0].mission, "kr1_5");
@@ -56,7 +58,7 @@ TEST_F(SoloLevelList, AnEmptyListIsReportedEachTimeAndTheFirstFullOneKept) {
 
     // Kept: the file is not read again.
     std::filesystem::remove(file);
-    EXPECT_EQ(solo_levels(host), levels);
+    EXPECT_EQ(solo_levels(host.solo, host.data, host.console.log), levels);
     EXPECT_EQ(no_levels_lines(), 2u);
 }
 

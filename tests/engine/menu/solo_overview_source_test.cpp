@@ -20,8 +20,8 @@ namespace {
 class SoloOverviewSourceTest : public test::DevAssetHost {
 protected:
     SoloOverviewSourceTest() {
-        shell::set_setting_string(host.vars, "player.name", "Pilot");
-        shell::mark_level_reached(host.user_files.progress, "Pilot", 5);
+        shell::set_setting_string(host.user.vars, "player.name", "Pilot");
+        shell::mark_level_reached(host.user.files.progress, "Pilot", 5);
     }
 
     menu::SoloOverview overview() { return build_solo_overview(solo_overview_source(host)); }
@@ -44,18 +44,18 @@ TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTh
     EXPECT_EQ(shown.levels[0].mission_title, shown.mission_title);
 
     // A cursor placed on level 3 is no run in progress yet.
-    ASSERT_TRUE(select_solo_level(host, 3));
-    EXPECT_FALSE(solo_run_in_progress(host));
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 3));
+    EXPECT_FALSE(solo_run_in_progress(host.solo, host.link, host.rules));
     EXPECT_EQ(overview().mission, "kr1_1");
 
-    host.legacy_front_end = true;
-    host.video_initialised = true;
+    host.legacy.front_end = true;
+    host.frame.video_initialised = true;
     start_solo(host, hooks);
-    for (int i = 0; i < 200 && !local_match_player(host); ++i) {
+    for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
         host_tick(host, hooks, parts);
     }
-    ASSERT_TRUE(local_match_player(host));
-    EXPECT_TRUE(solo_run_in_progress(host));
+    ASSERT_TRUE(local_match_player(host.link, host.rules));
+    EXPECT_TRUE(solo_run_in_progress(host.solo, host.link, host.rules));
     shown = overview();
     EXPECT_TRUE(shown.run_in_progress);
     EXPECT_EQ(shown.mission, host.solo.run->levels[host.solo.run->position - 1].mission);

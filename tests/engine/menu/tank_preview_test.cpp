@@ -82,7 +82,7 @@ class TankPreviewDraw : public ::testing::Test {
 protected:
     void SetUp() override {
         auto made = test::make_headless_gpu();
-        ASSERT_TRUE(made.ok()) << made.error();
+        KR_HEADLESS_GPU_REQUIRE(made);
         gpu_ = std::make_unique<test::HeadlessGpu>(std::move(*made));
         layer_ =
             render::create_gui_layer(gpu_->device, gpu_->queue, TextureFormat::rgba8unorm_srgb);

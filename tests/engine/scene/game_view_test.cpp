@@ -28,7 +28,6 @@
 namespace kr::engine {
 namespace {
 
-using game::operator-;
 using menu::Rgba;
 
 constexpr ClientId kClientEnd = 1;
@@ -39,15 +38,15 @@ constexpr ClientId kServerEnd = 2;
 class GameView : public ::testing::Test {
 protected:
     GameView() {
-        host.game.emplace();
-        host.legacy_dialogs = {{LegacyGui::PlayGui, 0}};
+        host.world.game.emplace();
+        host.legacy.dialogs = {{LegacyGui::PlayGui, 0}};
         host.link.client_end = kClientEnd;
         host.link.server_end = kServerEnd;
     }
 
     game::EntityId add_tank(const game::Vec3& at, std::int32_t team = 1,
                             const std::string& name = "Bob") {
-        Game& game = *host.game;
+        Game& game = *host.world.game;
         const game::EntityId handle =
             game::add_tank(game.world, test::tank_params_named(), at, game::kIdentityRotation);
         game::set_tank_team(game.world, handle, team);
@@ -56,7 +55,9 @@ protected:
             gameplay::register_object(game.registry, gameplay::kTankLink, handle, "", "TestTank");
         return handle;
     }
-    game::Tank& tank(game::EntityId handle) { return *game::find_tank(host.game->world, handle); }
+    game::Tank& tank(game::EntityId handle) {
+        return *game::find_tank(host.world.game->world, handle);
+    }
     void make_local(game::EntityId handle) {
         host.link.control_objects[kServerEnd] = objects.at(handle);
     }
@@ -67,14 +68,14 @@ protected:
         object.kind = game::PowerUp{params};
         object.transform[3] = at;
         object.on = on;
-        object.id = game::take_entity_id(host.game->world);
-        host.game->world.map_objects.push_back(std::move(object));
+        object.id = game::take_entity_id(host.world.game->world);
+        host.world.game->world.map_objects.push_back(std::move(object));
     }
     // A local tank on flat ground armed with a blast weapon whose reticle is
     // the named one, and the definitions holding that reticle as "Aim".
     std::shared_ptr<game::ProjectileParams> armed_local_tank(const assets::FieldList& aim,
                                                              const std::string& reticle) {
-        Game& game = *host.game;
+        Game& game = *host.world.game;
         game.world.terrain = test::flat_heightfield(64, 8.0f, 0.0f);
         game.fields = test::store_of({test::record("ReticleDef", "Aim", aim)});
         const game::EntityId own = add_tank({0, 0, 1});
@@ -102,15 +103,15 @@ Rgba bytes(std::uint32_t v) {
 }
 
 TEST_F(GameView, AimModeNeedsTheActiveAimCamera) {
-    shell::set_setting_string(host.vars, "input.aim_mode", "1");
-    EXPECT_FALSE(read_aim_mode(host));
-    host.game->aim_camera.active = 1;
-    EXPECT_TRUE(read_aim_mode(host));
-    shell::set_setting_string(host.vars, "input.aim_mode", "0");
-    EXPECT_FALSE(read_aim_mode(host));
-    host.game.reset();
-    shell::set_setting_string(host.vars, "input.aim_mode", "1");
-    EXPECT_FALSE(read_aim_mode(host));
+    shell::set_setting_string(host.user.vars, "input.aim_mode", "1");
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
+    host.world.game->aim_camera.active = 1;
+    EXPECT_TRUE(read_aim_mode(host.world, host.user));
+    shell::set_setting_string(host.user.vars, "input.aim_mode", "0");
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
+    host.world.game.reset();
+    shell::set_setting_string(host.user.vars, "input.aim_mode", "1");
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
 }
 
 TEST(GameViewClock, TextHasMinutesAndSecondsAndHoursFromAnHourOn) {
@@ -131,7 +132,7 @@ TEST_F(GameView, ClockShowTimeHidesUntilItsSecondsAndTicksOnLaterChanges) {
     auto audio = std::make_unique<test::RecordingAudio>();
     test::RecordingAudio& sound = *audio;
     host.audio = std::move(audio);
-    gameplay::ClockState& clock = host.client_play.clock;
+    gameplay::ClockState& clock = host.client.client_play.clock;
     gameplay::set_clock_time(clock, "45", 0);
     clock.show_text = "30";
     host.timers.clock_ms = 0;
@@ -154,15 +155,15 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     auto audio = std::make_unique<test::RecordingAudio>();
     test::RecordingAudio& sound = *audio;
     host.audio = std::move(audio);
-    host.server_state = gameplay::new_server_state();
+    host.rules.server_state = gameplay::new_server_state();
     // A player entering a 15-minute round 2 s after its start, then the
     // countdown of its last 35 s.
-    apply_sync_clock(host, "898", "0");
+    apply_sync_clock(host.client, host.timers, "898", "0");
     EXPECT_EQ(view()->clock_text, "14:58");
     host.timers.clock_ms = 1000;
     EXPECT_EQ(view()->clock_text, "14:57");
     host.timers.clock_ms = 863000;
-    apply_sync_clock(host, "35", "1");
+    apply_sync_clock(host.client, host.timers, "35", "1");
     EXPECT_EQ(view()->clock_text, "00:35");
     host.timers.clock_ms = 868000;
     EXPECT_EQ(view()->clock_text, "00:30");
@@ -171,17 +172,17 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     EXPECT_EQ(view()->clock_text, "00:29");
     EXPECT_EQ(sound.calls_to("play_profile").size(), 1u);
     // An untimed round shows no clock; the next game forgets the last one's.
-    apply_sync_clock(host, "0", "0");
+    apply_sync_clock(host.client, host.timers, "0", "0");
     EXPECT_EQ(view()->clock_text, std::nullopt);
-    apply_sync_clock(host, "35", "1");
+    apply_sync_clock(host.client, host.timers, "35", "1");
     host.timers.clock_ms = 1000000;
     EXPECT_EQ(view()->clock_text, "00:00");
-    apply_game_start(host);
+    apply_game_start(host.client, host.rules);
     EXPECT_EQ(view()->clock_text, std::nullopt);
 }
 
 TEST_F(GameView, ClockShowTimeBlanksShowAtZeroAndANegativeLeavesClockVisible) {
-    gameplay::ClockState& clock = host.client_play.clock;
+    gameplay::ClockState& clock = host.client.client_play.clock;
     gameplay::set_clock_time(clock, "45", 0);
     clock.show_text = "  ";
     EXPECT_EQ(view()->clock_text, std::nullopt);
@@ -241,22 +242,22 @@ TEST_F(GameView, WorldFrameNeedsTheLocalPlayersObjectAndTheCameraValue) {
     EXPECT_EQ(prepare_world_for_frame(host), std::nullopt);
     const game::EntityId own = add_tank({0, 0, 0});
     make_local(own);
-    host.key_functions.camera_fov = shell::SettingValue::Int{90};
+    host.console.key_functions.camera_fov = shell::SettingValue::Int{90};
     std::optional<WorldFrame> frame = prepare_world_for_frame(host);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->fov, 90.0f);
     // No weapon: no reticle sprites.
     EXPECT_TRUE(frame->sprites.empty());
-    host.game.reset();
+    host.world.game.reset();
     EXPECT_EQ(prepare_world_for_frame(host), std::nullopt);
 }
 
 TEST_F(GameView, NoViewUnlessThePlayScreenIsTheContent) {
-    host.legacy_dialogs.clear();
+    host.legacy.dialogs.clear();
     EXPECT_EQ(view(), std::nullopt);
-    host.legacy_dialogs = {{LegacyGui::MessageHud, 0}, {LegacyGui::PlayGui, 1}};
+    host.legacy.dialogs = {{LegacyGui::MessageHud, 0}, {LegacyGui::PlayGui, 1}};
     EXPECT_EQ(view(), std::nullopt);
-    host.legacy_dialogs = {{LegacyGui::PlayGui, 0}};
+    host.legacy.dialogs = {{LegacyGui::PlayGui, 0}};
     const std::optional<menu::HudView> empty = view(1234);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->caret_clock_ms, 1234u);
@@ -266,29 +267,29 @@ TEST_F(GameView, NoViewUnlessThePlayScreenIsTheContent) {
 }
 
 TEST_F(GameView, ChatInputOnlyWithMessageHudOnTheStack) {
-    host.client_play.chat.chat_open = true;
-    host.client_play.chat.chat_text = "hello";
-    host.client_play.chat.chat_team = true;
+    host.client.client_play.chat.chat_open = true;
+    host.client.client_play.chat.chat_text = "hello";
+    host.client.client_play.chat.chat_team = true;
     EXPECT_FALSE(view()->chat_input);
-    host.legacy_dialogs.push_back({LegacyGui::MessageHud, 1});
+    host.legacy.dialogs.push_back({LegacyGui::MessageHud, 1});
     const std::optional<menu::ChatInput> chat = view()->chat_input;
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->text, "hello");
     EXPECT_TRUE(chat->team);
-    host.client_play.chat.chat_open = false;
+    host.client.client_play.chat.chat_open = false;
     EXPECT_FALSE(view()->chat_input);
 }
 
 TEST_F(GameView, MessageLinesPrintsAndCountersLoseTheirControlCharacters) {
-    gameplay::push_message_line(host.client_play,
+    gameplay::push_message_line(host.client.client_play,
                                 "a\x01"
                                 "b",
                                 true);
-    host.client_play.message_lines.back().alpha_text = "0.5";
-    host.client_play.center_print = {false, 0, "mid\tdle", true};
-    host.client_play.bottom_print = {false, 0, "hidden", false};
-    host.client_play.hud.brains_visible = true;
-    host.client_play.hud.brains_text = "3\x7f / 5";
+    host.client.client_play.message_lines.back().alpha_text = "0.5";
+    host.client.client_play.center_print = {false, 0, "mid\tdle", true};
+    host.client.client_play.bottom_print = {false, 0, "hidden", false};
+    host.client.client_play.hud.brains_visible = true;
+    host.client.client_play.hud.brains_text = "3\x7f / 5";
     const menu::HudView v = *view();
     ASSERT_EQ(v.message_lines.size(), 1u);
     EXPECT_EQ(v.message_lines[0].text, "ab");
@@ -306,12 +307,12 @@ TEST_F(GameView, MessageLinesPrintsAndCountersLoseTheirControlCharacters) {
     EXPECT_EQ(v.vote_panel, std::nullopt);
     EXPECT_FALSE(v.lagging);
 
-    host.client_play.lines_visible = false;
-    host.client_play.hud.score_digits = {"0", "0", "0", "1", "2", "3", "4"};
-    host.client_play.hud.lives_number_shown = false;
-    host.client_play.hud.lives_icons = {true, false, true, false};
-    host.client_play.vote_state = gameplay::VoteState{"kr1_1", 30000, 0, 0, 2, std::nullopt};
-    host.session.lagging = true;
+    host.client.client_play.lines_visible = false;
+    host.client.client_play.hud.score_digits = {"0", "0", "0", "1", "2", "3", "4"};
+    host.client.client_play.hud.lives_number_shown = false;
+    host.client.client_play.hud.lives_icons = {true, false, true, false};
+    host.client.client_play.vote_state = gameplay::VoteState{"kr1_1", 30000, 0, 0, 2, std::nullopt};
+    host.client.client_play.lagging = true;
     const menu::HudView w = *view();
     EXPECT_TRUE(w.message_lines.empty());
     EXPECT_EQ(w.score_text, "0001234");
@@ -321,8 +322,8 @@ TEST_F(GameView, MessageLinesPrintsAndCountersLoseTheirControlCharacters) {
     ASSERT_TRUE(w.vote_panel);
     EXPECT_EQ(w.vote_panel->title, "Vote: switch to kr1_1?");
     EXPECT_TRUE(w.lagging);
-    host.client_play.hud.score_visible = false;
-    host.client_play.hud.lives_visible = false;
+    host.client.client_play.hud.score_visible = false;
+    host.client.client_play.hud.lives_visible = false;
     EXPECT_EQ(view()->score_text, std::nullopt);
     EXPECT_EQ(view()->lives, std::nullopt);
 }
@@ -346,7 +347,7 @@ TEST_F(GameView, NameTagsReachExactlyTheVisibleDistanceAndFadeFromAFifthOfIt) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        host.game.emplace();
+        host.world.game.emplace();
         add_tank(c.at, 2, "Al\x02");
         const std::vector<menu::NameTag> tags = view(0, camera)->name_tags;
         if (!c.opacity) {
@@ -370,8 +371,8 @@ TEST_F(GameView, NameTagsReachExactlyTheVisibleDistanceAndFadeFromAFifthOfIt) {
 TEST_F(GameView, NameTagsStandAtTheDrawnPoseBetweenSteps) {
     // Under the 10 m of a step that counts as a jump.
     const game::EntityId other = add_tank({4, 100, 0}, 5);
-    host.game->step_start_transforms[other] = {{-4, 100, 0}, game::kIdentityRotation};
-    host.interpolation = 0.5f;
+    host.world.game->step_start_transforms[other] = {{-4, 100, 0}, game::kIdentityRotation};
+    host.frame.interpolation = 0.5f;
     const std::vector<menu::NameTag> tags = view(0, render::CameraPose{})->name_tags;
     ASSERT_EQ(tags.size(), 1u);
     // Drawn halfway, at x 0: the centre of the window; the step's pose would
@@ -391,7 +392,7 @@ TEST_F(GameView, NameTagsHideBehindTheGround) {
     for (const Case& c : {Case{"flat", 0.0f, 1}, Case{"a ridge", 50.0f, 0}}) {
         SCOPED_TRACE(c.name);
         // 8 m squares from -256: row 38 lies at y 48..56.
-        host.game->world.terrain = test::heightfield_from(
+        host.world.game->world.terrain = test::heightfield_from(
             64, 8.0f,
             [&c](std::int64_t, std::int64_t iy) { return iy == 38 || iy == 39 ? c.ridge : 0.0f; });
         EXPECT_EQ(view(0, camera)->name_tags.size(), c.tags);
@@ -454,7 +455,7 @@ TEST_F(GameView, BlinkingBlipsShowInOddPhasesOf300Ms) {
     make_local(add_tank({0, 0, 0}));
     game::FlagState flag;
     flag.position = {3, 4, 0};
-    host.game->world.flags.push_back(flag);
+    host.world.game->world.flags.push_back(flag);
     struct Case {
         std::uint64_t ms;
         bool shown;
@@ -521,8 +522,8 @@ TEST_F(GameView, RadarBlipsByKindAndTeam) {
 }
 
 TEST_F(GameView, ScoreRowsHighlightTheLocalNameAndTeamRowsColourHighlightNames) {
-    host.legacy_dialogs.push_back({LegacyGui::PlayerListGui, 1});
-    gameplay::PlayerList& list = host.client_play.player_list;
+    host.legacy.dialogs.push_back({LegacyGui::PlayerListGui, 1});
+    gameplay::PlayerList& list = host.client.client_play.player_list;
     gameplay::add_player_row(list, "1", "Ann", "0", "5", "5", "1", "0");
     gameplay::add_player_row(list, "2", " Ann ", "0", "3", "3", "0", "0");
     gameplay::add_player_row(list, "3", "Bo", "0", "1", "1", "0", "0");
@@ -537,7 +538,7 @@ TEST_F(GameView, ScoreRowsHighlightTheLocalNameAndTeamRowsColourHighlightNames) 
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.own);
-        shell::set_setting_string(host.vars, "player.name", c.own);
+        shell::set_setting_string(host.user.vars, "player.name", c.own);
         const menu::HudView v = *view();
         ASSERT_TRUE(v.score_board);
         ASSERT_EQ(v.score_board->player_rows.size(), 3u);
@@ -554,14 +555,14 @@ TEST_F(GameView, ScoreRowsHighlightTheLocalNameAndTeamRowsColourHighlightNames) 
         EXPECT_EQ(v.highlight_names[0].colour, bytes(c.highlight[0] ? 0xff3cdc3c : 0xff48b6c9));
         EXPECT_EQ(v.highlight_names[2].colour, bytes(0xff48b6c9));
     }
-    host.legacy_dialogs.pop_back();
+    host.legacy.dialogs.pop_back();
     EXPECT_FALSE(view()->score_board);
     EXPECT_TRUE(view()->highlight_names.empty());
 }
 
 TEST_F(GameView, WithTeamRowsHighlightNamesTakeTheirTeamsColour) {
-    host.legacy_dialogs.push_back({LegacyGui::PlayerListGui, 1});
-    gameplay::PlayerList& list = host.client_play.player_list;
+    host.legacy.dialogs.push_back({LegacyGui::PlayerListGui, 1});
+    gameplay::PlayerList& list = host.client.client_play.player_list;
     gameplay::add_team_row(list, "1", "Red Team", "0", "0");
     gameplay::add_team_row(list, "2", "Green Team", "0", "0");
     gameplay::add_team_row(list, "3", "Blue Team", "0", "0");
@@ -569,7 +570,7 @@ TEST_F(GameView, WithTeamRowsHighlightNamesTakeTheirTeamsColour) {
     gameplay::add_player_row(list, "2", "Bo", "BlueTeam", "3", "3", "0", "0");
     gameplay::add_player_row(list, "3", "Cy", "RedTeam", "1", "1", "0", "0");
     gameplay::add_player_row(list, "4", "Di", "GreenTeam", "1", "1", "0", "0");
-    shell::set_setting_string(host.vars, "player.name", "Ann");
+    shell::set_setting_string(host.user.vars, "player.name", "Ann");
     const menu::HudView v = *view();
     ASSERT_TRUE(v.score_board);
     ASSERT_EQ(v.score_board->team_rows.size(), 3u);
@@ -590,19 +591,19 @@ TEST_F(GameView, WithTeamRowsHighlightNamesTakeTheirTeamsColour) {
 }
 
 TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint) {
-    Game& game = *host.game;
+    Game& game = *host.world.game;
     // With a reticle that has no parameters: none.
     const auto weapon = armed_local_tank({{"image", "ui/tick"},
                                           {"spot_image", "ui/spot"},
                                           {"ring_image", "ui/ring"},
                                           {"show_spot", "1"}},
                                          "Missing");
-    EXPECT_TRUE(build_reticle_sprites(host).empty());
-    EXPECT_FALSE(host.reticle_point);
+    EXPECT_TRUE(build_reticle_sprites(host.client, host.link, host.world, host.frame).empty());
+    EXPECT_FALSE(host.client.reticle_point);
     weapon->reticle = "aim";
     game.world.clock_ms = 3200;
-    host.interpolation = 0.5f;
-    const game::Tank& own = host.game->world.tanks.front();
+    host.frame.interpolation = 0.5f;
+    const game::Tank& own = host.world.game->world.tanks.front();
 
     // What the world's reticle is for the drawn tank 16 ms into the step.
     game::ReticleState fresh;
@@ -614,7 +615,8 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
     ASSERT_FALSE(expected->spots.empty());
     ASSERT_FALSE(expected->rings.empty());
 
-    const std::vector<render::SpriteInstance> sprites = build_reticle_sprites(host);
+    const std::vector<render::SpriteInstance> sprites =
+        build_reticle_sprites(host.client, host.link, host.world, host.frame);
     ASSERT_EQ(sprites.size(),
               expected->rings.size() + expected->spots.size() + expected->marks.size());
     const render::SpriteInstance& ring = sprites.front();
@@ -638,15 +640,15 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
         EXPECT_EQ(s.rotation, 0.0f);
         EXPECT_FALSE(s.additive);
     }
-    ASSERT_TRUE(host.reticle_point);
-    EXPECT_EQ(*host.reticle_point, expected->marks[0].position);
+    ASSERT_TRUE(host.client.reticle_point);
+    EXPECT_EQ(*host.client.reticle_point, expected->marks[0].position);
 }
 
 TEST_F(GameView, ReticleImagesOutsideTheAssetFoldersAreLeftOut) {
     armed_local_tank({{"image", "../tick"}, {"ring_image", "/abs/ring"}}, "Aim");
-    EXPECT_TRUE(build_reticle_sprites(host).empty());
+    EXPECT_TRUE(build_reticle_sprites(host.client, host.link, host.world, host.frame).empty());
     // The point is still the path's, which the debug overlay shows.
-    EXPECT_TRUE(host.reticle_point);
+    EXPECT_TRUE(host.client.reticle_point);
 }
 
 }  // namespace

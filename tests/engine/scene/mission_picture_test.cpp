@@ -157,6 +157,10 @@ class MissionPictureFiles : public testing::Test {
 protected:
     static void SetUpTestSuite() { root_ = test::make_dev_asset_dir("mission_picture"); }
     static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
+#ifdef _WIN32
+    // The pictures are drawn in a headless GL context of their own.
+    void SetUp() override { GTEST_SKIP() << test::kNoHeadlessGl; }
+#endif
     static fs::path root_;
 
     // Every mission of the set, by id.

@@ -1,5 +1,6 @@
 #include "engine/scene/projectile_sprites.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
 using test::expect_near;
 
 class ProjectileSprites : public ::testing::Test {
@@ -83,7 +81,7 @@ TEST_F(ProjectileSprites, TrailGrowsWithTheDistanceFlownUpToItsLength) {
             EXPECT_EQ(s.orientation, 0u);
             EXPECT_EQ(s.rotation, 0.0f);
             EXPECT_EQ(s.offset, 0.0f);
-            EXPECT_EQ(s.texture_path, "/assets/fx/rocket.png");
+            EXPECT_EQ(std::filesystem::path(s.texture_path), std::filesystem::path("/assets/fx/rocket.png"));
         }
     }
 }
@@ -100,7 +98,7 @@ TEST_F(ProjectileSprites, RestingProjectileGlowsBelowItselfWithoutATrail) {
     // Drawn a quarter of the way from the previous step's position.
     expect_near(list[0].position, Vec3{1.0f, 0.0f, 1.3f}, 1e-6f);
     // The mission's own picture, from the mission's folder.
-    EXPECT_EQ(list[0].texture_path, "/assets/missions/glow.png");
+    EXPECT_EQ(std::filesystem::path(list[0].texture_path), std::filesystem::path("/assets/missions/glow.png"));
     EXPECT_EQ(list[0].colour, (std::array<float, 4>{1.0f, 0.8f, 0.45f, 1.0f}));
     EXPECT_TRUE(list[0].additive);
     // The own sprite last: white, blended normally, at the sprite scale.

@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using game::Vec3;
-using game::operator+;
-using game::operator*;
 using test::expect_near;
 
 Vec3 column(const render::Mat4& m, int c) {
@@ -44,13 +42,13 @@ class SceneResources : public test::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        host.asset_dir = dir_;
+        host.data.asset_dir = dir_;
         host.loading.mission_path = "missions/m1.ron";
         fs::create_directories(dir_ / "models");
     }
 
     void add_def(const std::string& class_name, const std::string& name, assets::FieldList fields) {
-        host.defs.entries.push_back({test::record(class_name, name, std::move(fields)), true});
+        host.data.defs.entries.push_back({test::record(class_name, name, std::move(fields)), true});
     }
 
     void write_shape(const std::string& relative, const assets::Shape& shape) {
@@ -77,7 +75,7 @@ TEST_F(SceneResources, ListsTheShapesAndPicturesTheDefinitionsName) {
     add_def("ProjectileDef", "Short", {{"resource", "dts"}, {"shape", ""}});
     add_def("ProjectileDef", "OtherKey", {{"sprite", "fx/unlisted.png"}});
 
-    const engine::SceneResources got = collect_scene_resources(host);
+    const engine::SceneResources got = collect_scene_resources(host.data, host.loading, host.rules);
     // Sorted by path, the overlay just before its shape.
     EXPECT_EQ(got.shapes,
               (std::vector<fs::path>{dir_ / "models/Tank.DTS", dir_ / "models/brain.dts",
@@ -92,7 +90,7 @@ protected:
         SceneResources::SetUp();
         write_shape("models/smoky.dts", smoking_shape());
         write_shape("models/plain.dts", test::red_cube_shape());
-        Game& game = host.game.emplace();
+        Game& game = host.world.game.emplace();
         game.world = game::new_world(std::nullopt);
         game.registry = gameplay::new_object_registry(1);
         game.asset_root = dir_.string();
@@ -100,12 +98,12 @@ protected:
     }
 
     void use_fx(assets::FieldList fx) {
-        host.game->fields = test::store_of({test::record("TankDef", "Tank1", {{"fx", "Fx1"}}),
-                                            test::record("TankFxDef", "Fx1", std::move(fx))});
+        host.world.game->fields = test::store_of({test::record("TankDef", "Tank1", {{"fx", "Fx1"}}),
+                                                  test::record("TankFxDef", "Fx1", std::move(fx))});
     }
 
     game::Tank& add_tank(const Vec3& at, float damage, bool registered = true) {
-        Game& game = *host.game;
+        Game& game = *host.world.game;
         auto params = test::tank_params_named("Tank1");
         params->shape = "models/smoky.dts";
         params->damage_amount = 10.0f;
@@ -121,8 +119,8 @@ protected:
 };
 
 TEST_F(DamageEmitters, NoGameNoEmitters) {
-    host.game.reset();
-    EXPECT_TRUE(update_damage_emitters(host).empty());
+    host.world.game.reset();
+    EXPECT_TRUE(update_damage_emitters(host.world, host.frame).empty());
 }
 
 TEST_F(DamageEmitters, DamagedTanksSmokeFromTheirNode) {
@@ -174,14 +172,14 @@ TEST_F(DamageEmitters, DamagedTanksSmokeFromTheirNode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         use_fx(c.fx);
-        host.game->world.tanks.clear();
+        host.world.game->world.tanks.clear();
         game::Tank& tank = add_tank(origin, c.damage);
         if (*c.shape != '\0') {
             auto params = std::make_shared<game::TankParams>(*tank.params);
             params->shape = c.shape;
             tank.params = params;
         }
-        const std::vector<EmitterSource> sources = update_damage_emitters(host);
+        const std::vector<EmitterSource> sources = update_damage_emitters(host.world, host.frame);
         ASSERT_EQ(sources.size(), c.smokes ? 1u : 0u);
         if (!c.smokes) {
             continue;
@@ -201,13 +199,13 @@ TEST_F(DamageEmitters, OnlyListedLiveTanksSmoke) {
     add_tank({}, 5.0f, false);
     add_tank({}, 5.0f).removed = true;
     const game::Tank& shown = add_tank({}, 5.0f);
-    const std::vector<EmitterSource> sources = update_damage_emitters(host);
+    const std::vector<EmitterSource> sources = update_damage_emitters(host.world, host.frame);
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].source_id, shown.id);
 }
 
 TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
-    Game& game = *host.game;
+    Game& game = *host.world.game;
     auto def = test::projectile_named("Rocket");
     def->emitter = "Trail";
     def->exhaust_offset = 0.5f;
@@ -224,7 +222,7 @@ TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
         {"climbing: +z down", {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, -1.0f}},
         {"diagonal", {0.0f, -3.0f, 4.0f}, {0.0f, 0.6f, -0.8f}},
     };
-    host.interpolation = 0.25f;
+    host.frame.interpolation = 0.25f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.world.projectiles.clear();
@@ -232,7 +230,7 @@ TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
         const game::EntityId id = game::spawn_projectile(game.world, def, {4.0f, 0.0f, 2.0f},
                                                          c.velocity, std::nullopt, 1.0f);
         game::find_projectile(game.world, id)->previous_position = {0.0f, 0.0f, 2.0f};
-        const std::vector<EmitterSource> sources = update_damage_emitters(host);
+        const std::vector<EmitterSource> sources = update_damage_emitters(host.world, host.frame);
         ASSERT_EQ(sources.size(), 1u);
         const EmitterSource& s = sources[0];
         EXPECT_EQ(s.emitter, "Trail");
@@ -250,7 +248,7 @@ TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
     {
         SCOPED_TRACE("an exploded projectile has none");
         game.world.projectiles.back().state = game::ProjectileExplodedAt{0};
-        EXPECT_TRUE(update_damage_emitters(host).empty());
+        EXPECT_TRUE(update_damage_emitters(host.world, host.frame).empty());
     }
 }
 

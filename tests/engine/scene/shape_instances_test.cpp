@@ -1,5 +1,6 @@
 #include "engine/scene/shape_instances.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -55,17 +56,17 @@ protected:
         }
         write_shape("tank.dts", tank_shape(true));
         write_shape("left_only.dts", tank_shape(false));
-        host_.game.emplace();
+        host_.world.game.emplace();
         game().asset_root = dir_.string();
         game().mission_dir = (dir_ / "missions").string();
         game().world.clock_ms = 10000;
-        host_.interpolation = 0.0f;  // world time 10 s
+        host_.frame.interpolation = 0.0f;  // world time 10 s
     }
     void write_shape(const std::string& name, const assets::Shape& shape) {
         std::ofstream(dir_ / "items" / name, std::ios::binary) << test::write_dts(shape).bytes;
     }
     std::string item(const std::string& name) const { return (dir_ / "items" / name).string(); }
-    Game& game() { return *host_.game; }
+    Game& game() { return *host_.world.game; }
 
     game::MapObject& add_power_up(const std::string& shape, const std::string& kind,
                                   bool on = true) {
@@ -104,8 +105,8 @@ float override_z(const DynamicInstance& instance, const std::string& node) {
 
 TEST(ShapeInstances, NoWorldGivesEmptyLists) {
     const HostContext host;
-    const auto [moving, times] = build_moving_instances(host);
-    const auto [objects, lighting] = build_map_object_instances(host);
+    const auto [moving, times] = build_moving_instances(host.world, host.frame);
+    const auto [objects, lighting] = build_map_object_instances(host.world, host.frame);
     EXPECT_TRUE(moving.empty() && times.empty() && objects.empty() && lighting.empty());
 }
 
@@ -134,7 +135,7 @@ TEST_F(ShapeInstancesTest, ActivationPlaysActivateWithinItsDurationEvenWhileOff)
         game().world.map_objects.clear();
         const game::MapObject& object = add_power_up("prop.dts", "health", c.on);
         game().power_up_activations[object.id] = {c.activated_ms, c.forward};
-        const auto [instances, lighting] = build_map_object_instances(host_);
+        const auto [instances, lighting] = build_map_object_instances(host_.world, host_.frame);
         ASSERT_EQ(instances.size(), c.drawn ? 1u : 0u);
         if (!c.drawn) {
             continue;
@@ -166,7 +167,7 @@ TEST_F(ShapeInstancesTest, OverlaysAndLightKinds) {
     }
     add_power_up("prop.dts", "ammo", false);  // off: not drawn
 
-    const auto [instances, lighting] = build_map_object_instances(host_);
+    const auto [instances, lighting] = build_map_object_instances(host_.world, host_.frame);
     ASSERT_EQ(instances.size(), 6u);
     ASSERT_EQ(lighting.size(), 6u);
     const std::vector<std::string> shapes{item("lamp.dts"), item("lamp.overlay.dts"),
@@ -175,7 +176,7 @@ TEST_F(ShapeInstancesTest, OverlaysAndLightKinds) {
     const std::vector<int> kinds{1, 0, 2, 2, 3, 3};
     for (std::size_t i = 0; i < instances.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(instances[i].shape, shapes[i]);
+        EXPECT_EQ(std::filesystem::path(instances[i].shape), std::filesystem::path(shapes[i]));
         EXPECT_EQ(lighting[i].light_kind, kinds[i]);
     }
     EXPECT_EQ(instances[1].model, instances[0].model);
@@ -188,7 +189,7 @@ TEST_F(ShapeInstancesTest, OverlaysAndLightKinds) {
 TEST_F(ShapeInstancesTest, AnObjectThreadStartingInTheFuturePlaysAtZero) {
     game::MapObject& object = add_power_up("prop.dts", "health");
     object.thread = game::ObjectThread{"activate", 12000, 1, 1.0f};
-    const auto [instances, lighting] = build_map_object_instances(host_);
+    const auto [instances, lighting] = build_map_object_instances(host_.world, host_.frame);
     ASSERT_EQ(instances.size(), 1u);
     EXPECT_FLOAT_EQ(override_z(instances[0], "lid"), 1.0f);
 }
@@ -203,7 +204,7 @@ TEST_F(ShapeInstancesTest, FlagsInterpolateUnlessTheyJumpedTenUnits) {
         float drawn_x;
     };
     const Case cases[] = {{{0, 0, 0}, 2.0f}, {{-2, 0, 0}, 1.0f}, {{-9.99f, 0, 0}, 4.0f}};
-    host_.interpolation = 0.5f;
+    host_.frame.interpolation = 0.5f;
     game::FlagState flag;
     flag.params = params;
     flag.id = 7;
@@ -212,13 +213,13 @@ TEST_F(ShapeInstancesTest, FlagsInterpolateUnlessTheyJumpedTenUnits) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         game().step_start_flags[7] = cases[i].before;
-        const auto [instances, times] = build_moving_instances(host_);
+        const auto [instances, times] = build_moving_instances(host_.world, host_.frame);
         ASSERT_EQ(instances.size(), 1u);
         EXPECT_FLOAT_EQ(instances[0].model[12], cases[i].drawn_x);
         EXPECT_EQ(times[0], (std::vector<IflState>{{"flame.ifl", 1.0f}}));  // ambient, clamped
     }
     game().step_start_flags.clear();
-    EXPECT_FLOAT_EQ(build_moving_instances(host_).first[0].model[12], 4.0f);
+    EXPECT_FLOAT_EQ(build_moving_instances(host_.world, host_.frame).first[0].model[12], 4.0f);
 }
 
 TEST_F(ShapeInstancesTest, TankTreadTimesAndTheMountedBrain) {
@@ -234,14 +235,14 @@ TEST_F(ShapeInstancesTest, TankTreadTimesAndTheMountedBrain) {
         state.scroll_right = 0.5;
         game().tread_states[id] = state;
     }
-    host_.interpolation = 1.0f;
-    const auto [instances, times] = build_moving_instances(host_);
+    host_.frame.interpolation = 1.0f;
+    const auto [instances, times] = build_moving_instances(host_.world, host_.frame);
     ASSERT_EQ(instances.size(), 6u);  // each tank followed by its brain
     ASSERT_EQ(times.size(), 6u);
     EXPECT_EQ(times[0], (std::vector<IflState>{{"ltread.ifl", 0.75f}, {"rtread.ifl", 0.5f}}));
     EXPECT_EQ(times[2], (std::vector<IflState>{{"ltread.ifl", 0.75f}}));  // no "RTread"
     EXPECT_TRUE(times[4].empty());                                        // no tread state
-    EXPECT_EQ(instances[1].shape, item("prop.dts"));
+    EXPECT_EQ(std::filesystem::path(instances[1].shape), std::filesystem::path(item("prop.dts")));
     EXPECT_TRUE(times[1].empty());
     EXPECT_FLOAT_EQ(instances[1].model[14], instances[0].model[14] + 2.0f);
 
@@ -250,12 +251,12 @@ TEST_F(ShapeInstancesTest, TankTreadTimesAndTheMountedBrain) {
     dead.destroyed = true;
     dead.death = game::TankDeath{0, 1.0f};
     dead.time_dead = dead.params->fx.corpse_shake_time + 0.25f;
-    EXPECT_EQ(build_moving_instances(host_).second[4],
+    EXPECT_EQ(build_moving_instances(host_.world, host_.frame).second[4],
               (std::vector<IflState>{{"ltread.ifl", 0.25f}}));
     dead.death.reset();
-    EXPECT_TRUE(build_moving_instances(host_).second[4].empty());
+    EXPECT_TRUE(build_moving_instances(host_.world, host_.frame).second[4].empty());
     dead.brain_ejected = true;
-    EXPECT_EQ(build_moving_instances(host_).first.size(), 5u);
+    EXPECT_EQ(build_moving_instances(host_.world, host_.frame).first.size(), 5u);
 }
 
 TEST_F(ShapeInstancesTest, ProjectilesWithAShapeTurnFromForwardToTheirVelocity) {
@@ -279,8 +280,8 @@ TEST_F(ShapeInstancesTest, ProjectilesWithAShapeTurnFromForwardToTheirVelocity) 
     game::Projectile removed = game().world.projectiles[0];
     removed.removed = true;
     game().world.projectiles.push_back(removed);
-    host_.interpolation = 0.5f;
-    const auto [instances, times] = build_moving_instances(host_);
+    host_.frame.interpolation = 0.5f;
+    const auto [instances, times] = build_moving_instances(host_.world, host_.frame);
     ASSERT_EQ(instances.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -294,9 +295,9 @@ TEST_F(ShapeInstancesTest, ProjectilesWithAShapeTurnFromForwardToTheirVelocity) 
     params->resource = "sprites/shell.png";
     params->display_shape = "items/prop.dts";
     game().world.projectiles.resize(1);
-    EXPECT_EQ(build_moving_instances(host_).first.size(), 1u);
+    EXPECT_EQ(build_moving_instances(host_.world, host_.frame).first.size(), 1u);
     game().world.projectiles[0].state = game::ProjectileExplodedAt{9000};
-    EXPECT_TRUE(build_moving_instances(host_).first.empty());
+    EXPECT_TRUE(build_moving_instances(host_.world, host_.frame).first.empty());
 }
 
 }  // namespace

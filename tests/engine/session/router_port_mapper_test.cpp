@@ -86,15 +86,15 @@ struct CountingMapper final : PortMapper {
 // session poll follows it to notice the server is gone.
 TEST(RouterPortMapper, StoppingTheServerEndsTheMapping) {
     HostContext host;
-    host.console.echo = false;
+    host.console.log.echo = false;
     int stops = 0;
-    host.session.port_mapper = std::make_unique<CountingMapper>(&stops);
-    host.session.port_mapping_started = true;
-    host.session.port_mapping_logged = PortMappingReport{};
+    host.session.block.port_mapper = std::make_unique<CountingMapper>(&stops);
+    host.session.block.port_mapping_started = true;
+    host.session.block.port_mapping_logged = PortMappingReport{};
     stop_server(host);
     EXPECT_EQ(stops, 1);
-    EXPECT_FALSE(host.session.port_mapping_started);
-    EXPECT_FALSE(host.session.port_mapping_logged);
+    EXPECT_FALSE(host.session.block.port_mapping_started);
+    EXPECT_FALSE(host.session.block.port_mapping_logged);
     stop_server(host);
     EXPECT_EQ(stops, 1);  // nothing left to stop
 }

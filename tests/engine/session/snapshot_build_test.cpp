@@ -566,12 +566,12 @@ TEST(SnapshotBuild, ASixteenTankMatchStaysWithinTheBudgetAndTheClientKeepsUp) {
 using SnapshotHostLoopback = test::DevAssetHost;
 
 TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
-    shell::set_setting_value(host.vars, "server.max_players", shell::TextForm{"8"});
-    shell::set_setting_value(host.vars, "player.name", shell::TextForm{"Ace"});
-    host.session.fixed_clock_ms = 0.0;
+    shell::set_setting_value(host.user.vars, "server.max_players", shell::TextForm{"8"});
+    shell::set_setting_value(host.user.vars, "player.name", shell::TextForm{"Ace"});
+    host.session.block.fixed_clock_ms = 0.0;
     start_hosted_game(host, hooks, "missions/kr1_5.ron", false, false);
-    ASSERT_TRUE(host.session.server);
-    const auto local = server_local_address(host.session);
+    ASSERT_TRUE(host.session.block.server);
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
     test::HostClients remote(
         [](const net::SocketAddress&) -> std::unique_ptr<net::Transport> {
@@ -580,7 +580,7 @@ TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
             return std::move(bound.value());
         },
         net::SocketAddress::loopback_v4(local->port));
-    remote.join(1, {}, session_now(host.session));
+    remote.join(1, {}, session_now(host.session.block));
     // Every snapshot from the first, so that each baseline is held.
     test::HostClient& player = remote.clients().front();
     player.keep_snapshots = true;
@@ -629,15 +629,15 @@ TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
     ASSERT_EQ(remote.started(), 1u);
     for (int i = 0; i < 40; ++i) {
         tick();
-        remote.step(session_now(host.session));
+        remote.step(session_now(host.session.block));
         read_snapshots();
     }
-    ASSERT_EQ(host.session.clients.size(), 1u);
-    const ClientId remote_id = host.session.clients.begin()->first;
+    ASSERT_EQ(host.session.block.clients.size(), 1u);
+    const ClientId remote_id = host.session.block.clients.begin()->first;
     const auto object = host.link.control_objects.find(remote_id);
     ASSERT_NE(object, host.link.control_objects.end());
-    ASSERT_TRUE(host.game);
-    const auto tank_id = gameplay::object_tank_handle(host.game->registry, object->second);
+    ASSERT_TRUE(host.world.game);
+    const auto tank_id = gameplay::object_tank_handle(host.world.game->registry, object->second);
     ASSERT_TRUE(tank_id);
 
     decoded = 0;
@@ -645,16 +645,16 @@ TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
     int current = 0;
     std::uint32_t last_input_ack = 0;
     for (int i = 0; i < 100; ++i) {
-        remote.queue_inputs(session_now(host.session));
-        remote.step(session_now(host.session));
+        remote.queue_inputs(session_now(host.session.block));
+        remote.step(session_now(host.session.block));
         read_snapshots();
         tick();
-        remote.step(session_now(host.session));
+        remote.step(session_now(host.session.block));
         ASSERT_FALSE(player.dropped) << *player.dropped;
         const auto newest = read_snapshots();
         // Compared with the world as it was when the snapshot went out: one
         // sent after this step and read before the next.
-        const game::World& world = host.game->world;
+        const game::World& world = host.world.game->world;
         if (!newest || newest->header.tick != static_cast<std::uint32_t>(world.clock_ms / 32)) {
             continue;
         }

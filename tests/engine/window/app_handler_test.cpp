@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/window/window_create.h"
 #include "import/import_entry.h"
 #include "shell/vars.h"
+#include "support/headless_gpu.h"
 
 namespace kr::engine {
 namespace {
@@ -58,10 +60,7 @@ public:
     std::optional<double> refresh_rate_hz() const override { return 60.0; }
     Result<std::shared_ptr<render::gpu::GlContext>> gl_context() override {
         if (!context_) {
-            auto made = render::gpu::create_headless_context();
-            if (!made) {
-                return err(made.error());
-            }
+            KR_TRY(made, render::gpu::create_headless_context());
             context_ = std::move(made).value();
         }
         return context_;
@@ -95,8 +94,18 @@ class AppHandlerTest : public ::testing::Test {
 protected:
     AppHandlerTest() {
         // Small pictures: llvmpipe draws on the calling thread.
-        setenv("LP_NUM_THREADS", "0", 0);
+        test::rasterise_on_the_calling_thread();
     }
+#ifdef _WIN32
+    void SetUp() override {
+        // Every case but the window that fails to open draws through the
+        // windows' headless GL contexts.
+        if (std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
+            "WindowAndDrawingFailuresOfTheSetupScreenAreItsErrors") {
+            GTEST_SKIP() << test::kNoHeadlessGl;
+        }
+    }
+#endif
 
     // Engines over hosts that never booted (nothing is saved), one for each
     // call, unless the test makes the maker fail.
@@ -112,7 +121,7 @@ protected:
 
     static std::unique_ptr<Engine> quiet_engine(const fs::path& dir) {
         auto host = std::make_unique<HostContext>();
-        host->console.echo = false;
+        host->console.log.echo = false;
         return new_engine(std::move(host), dir, false);
     }
 
@@ -159,7 +168,7 @@ TEST_F(AppHandlerTest, TheGameGetsItsWindowAtTheFirstResume) {
     EXPECT_EQ(system.attributes[0].icon_height, 256u);
     ASSERT_TRUE(system.attributes[0].icon_rgba);
     EXPECT_EQ(system.attributes[0].icon_rgba->size(), 256u * 256u * 4u);
-    EXPECT_EQ(app->engine()->host->display.desktop, (DisplayMode{2560, 1440}));
+    EXPECT_EQ(app->engine()->host->frame.display.desktop, (DisplayMode{2560, 1440}));
     // A second resume changes nothing.
     app->on_resumed(system);
     EXPECT_EQ(system.windows.size(), 1u);
@@ -320,11 +329,11 @@ TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimp
     EXPECT_EQ(app->boot_dir(), "imported_dir");
     Engine* first = app->engine();
     ASSERT_TRUE(first->graphics);
-    EXPECT_EQ(shell::get_setting_string(first->host->vars, "game_data.source"), "/varnath");
+    EXPECT_EQ(shell::get_setting_string(first->host->user.vars, "game_data.source"), "/varnath");
     // "YYYY-MM-DD HH:MM UTC"
-    EXPECT_EQ(shell::get_setting_string(first->host->vars, "game_data.imported").size(), 20u);
-    ASSERT_FALSE(first->host->console.lines.empty());
-    EXPECT_EQ(first->host->console.lines.back().text, "import: 3 files imported.");
+    EXPECT_EQ(shell::get_setting_string(first->host->user.vars, "game_data.imported").size(), 20u);
+    ASSERT_FALSE(first->host->console.log.lines.empty());
+    EXPECT_EQ(first->host->console.log.lines.back().text, "import: 3 files imported.");
 
     GlWindow& window = *system.windows[0];
     // The handed-over window takes the game's title and size.
@@ -355,7 +364,7 @@ TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimp
 
 TEST_F(AppHandlerTest, StaleGameDataOffersTheReimportAtTheFirstResume) {
     auto app = new_game_app(quiet_engine("game_dir"), "import_dir", maker());
-    shell::set_setting_value(app->engine()->host->vars, "game_data.source",
+    shell::set_setting_value(app->engine()->host->user.vars, "game_data.source",
                              shell::TextForm{"/varnath"});
     app->needs_refresh = true;
     app->on_resumed(system);
@@ -385,8 +394,8 @@ TEST_F(AppHandlerTest, LeavingTheGameReleasesTheCursorAndTheGraphics) {
 TEST_F(AppHandlerTest, AHandedOverWindowKeepsItsPlaceAndAMinimisedOneGetsAOneByOneSurface) {
     std::unique_ptr<Engine> engine = quiet_engine("game_dir");
     HostContext& host = *engine->host;
-    host.display.full_screen = true;
-    host.video_mode_pending = true;
+    host.frame.display.full_screen = true;
+    host.frame.video_mode_pending = true;
     auto window = std::make_shared<GlWindow>();
     window->size = {0, 0};
     window->modes = {{1280, 1024}, {1024, 768}, {1280, 720}, {1920, 1080}, {1920, 1080}};
@@ -400,9 +409,9 @@ TEST_F(AppHandlerTest, AHandedOverWindowKeepsItsPlaceAndAMinimisedOneGetsAOneByO
     EXPECT_TRUE(window->size_requests.empty());
     EXPECT_EQ(engine->graphics->config.width, 1u);
     EXPECT_EQ(engine->graphics->config.height, 1u);
-    EXPECT_EQ(host.display.full_screen_modes,
+    EXPECT_EQ(host.frame.display.full_screen_modes,
               (std::vector<DisplayMode>{{1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}}));
-    EXPECT_FALSE(host.video_mode_pending);
+    EXPECT_FALSE(host.frame.video_mode_pending);
     EXPECT_FALSE(engine->present_modes.empty());
     EXPECT_EQ(window->redraws, 1u);
     // Once built, a second call changes nothing.

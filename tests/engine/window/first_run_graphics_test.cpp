@@ -49,10 +49,11 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         host_ = std::make_unique<HostContext>();
-        host_->console.echo = false;
-        host_->user_dir = dir_;
+        host_->console.log.echo = false;
+        host_->user.dir = dir_;
         // What the boot's client defaults write on every start.
-        write_render_settings(host_->vars, render::default_render_settings(adapter_named("GPU")));
+        write_render_settings(host_->user.vars,
+                              render::default_render_settings(adapter_named("GPU")));
     }
     std::unique_ptr<HostContext> host_;
 };
@@ -74,15 +75,15 @@ TEST_F(FirstRunGraphicsStart, OnlyAFreshStartOnACpuAdapterTakesAndWritesTheCheap
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.adapter) + (c.fresh ? " fresh" : " not fresh"));
         SetUp();
-        host_->boot.settings_file_absent = c.fresh;
-        choose_first_run_graphics(*host_, adapter_named(c.adapter));
+        host_->console.boot.settings_file_absent = c.fresh;
+        choose_first_run_graphics(host_->console, host_->user, adapter_named(c.adapter));
         const render::RenderSettings in_force =
-            read_render_settings(host_->vars, render::all_effects_render_settings({}));
+            read_render_settings(host_->user.vars, render::all_effects_render_settings({}));
         const render::RenderSettings expected =
             c.cheap ? render::cheap_render_settings()
                     : render::default_render_settings(adapter_named("GPU"));
         EXPECT_EQ(in_force, expected);
-        EXPECT_FALSE(host_->boot.settings_file_absent);
+        EXPECT_FALSE(host_->console.boot.settings_file_absent);
         // The cheap set is in settings.ron at once; otherwise the file is
         // left to the shut-down, as before.
         const std::filesystem::path file = dir_ / "settings.ron";
@@ -96,9 +97,9 @@ TEST_F(FirstRunGraphicsStart, OnlyAFreshStartOnACpuAdapterTakesAndWritesTheCheap
             EXPECT_EQ(settings->video.anisotropy, std::optional<float>(0.0f));
         }
         // A second window of the same start chooses nothing again.
-        write_render_settings(host_->vars, render::all_effects_render_settings({}));
-        choose_first_run_graphics(*host_, adapter_named(c.adapter));
-        EXPECT_EQ(read_render_settings(host_->vars, render::cheap_render_settings()),
+        write_render_settings(host_->user.vars, render::all_effects_render_settings({}));
+        choose_first_run_graphics(host_->console, host_->user, adapter_named(c.adapter));
+        EXPECT_EQ(read_render_settings(host_->user.vars, render::cheap_render_settings()),
                   render::all_effects_render_settings({}));
         TearDown();
     }
@@ -107,8 +108,9 @@ TEST_F(FirstRunGraphicsStart, OnlyAFreshStartOnACpuAdapterTakesAndWritesTheCheap
 // The Settings screen reads what is in force, and a choice there is what
 // the next frame's renderer is made with.
 TEST_F(FirstRunGraphicsStart, TheSettingsScreenShowsTheCheapSetAndKeepsThePlayersChoice) {
-    host_->boot.settings_file_absent = true;
-    choose_first_run_graphics(*host_, adapter_named("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    host_->console.boot.settings_file_absent = true;
+    choose_first_run_graphics(host_->console, host_->user,
+                              adapter_named("llvmpipe (LLVM 15.0.6, 256 bits)"));
     MenuHostCache cache;
     EngineMenuHost menu(*host_, cache, {});
     menu::OptionsRecord shown = menu.load_options();
@@ -123,7 +125,7 @@ TEST_F(FirstRunGraphicsStart, TheSettingsScreenShowsTheCheapSetAndKeepsThePlayer
     shown.ssao = 2;
     menu.apply_options(shown);
     const render::RenderSettings in_force =
-        read_render_settings(host_->vars, render::cheap_render_settings());
+        read_render_settings(host_->user.vars, render::cheap_render_settings());
     EXPECT_TRUE(in_force.graphics.hdr);
     EXPECT_EQ(in_force.graphics.ssao, 2);
     EXPECT_FALSE(in_force.graphics.glass_jar);

@@ -115,13 +115,13 @@ struct DrawnFrame : ::testing::Test {
 
     void SetUp() override {
         auto made = test::make_headless_gpu();
-        ASSERT_TRUE(made.ok()) << made.error();
+        KR_HEADLESS_GPU_REQUIRE(made);
         gpu = std::move(*made);
         f.use(gpu);
         image = render::create_capture_texture(gpu.device, "frame", kWidth, kHeight,
                                                render::gpu::TextureFormat::rgba8unorm);
         target = {gpu.device, gpu.queue, image.create_view(), kWidth, kHeight};
-        f.host().legacy_dialogs = {{LegacyGui::PlayGui, 0}};
+        f.host().legacy.dialogs = {{LegacyGui::PlayGui, 0}};
     }
     std::vector<std::string> painted() const {
         std::vector<std::string> texts;
@@ -144,7 +144,7 @@ struct DrawnFrame : ::testing::Test {
 TEST_F(DrawnFrame, LayersComeInTheirOrderAndGates) {
     using Calls = std::vector<std::string>;
     test::RecordingLayers& layers = *f.layers;
-    shell::set_setting_string(f.host().vars, "graphics.show_fps", "0");
+    shell::set_setting_string(f.host().user.vars, "graphics.show_fps", "0");
     {
         SCOPED_TRACE("nothing to draw: only the clear pass");
         draw();
@@ -170,11 +170,11 @@ TEST_F(DrawnFrame, LayersComeInTheirOrderAndGates) {
     }
     {
         SCOPED_TRACE("loading GUI as content: HUD but no scene");
-        f.host().legacy_dialogs = {{LegacyGui::loadingGui, 0}};
+        f.host().legacy.dialogs = {{LegacyGui::loadingGui, 0}};
         draw();
         EXPECT_EQ(layers.calls, (Calls{"prepare_world", "effects", "lights", "flame_sprites",
                                        "game_view", "drop_world", "hud"}));
-        f.host().legacy_dialogs = {{LegacyGui::loadingGui, 0}, {LegacyGui::PlayGui, 1}};
+        f.host().legacy.dialogs = {{LegacyGui::loadingGui, 0}, {LegacyGui::PlayGui, 1}};
         draw();
         EXPECT_EQ(layers.calls[5], "draw_scene");
     }
@@ -194,7 +194,7 @@ TEST_F(DrawnFrame, LayersComeInTheirOrderAndGates) {
     {
         SCOPED_TRACE("free camera: the viewer's scene and nothing else");
         f.frame().free_camera = true;
-        shell::set_setting_string(f.host().vars, "graphics.show_fps", "1");
+        shell::set_setting_string(f.host().user.vars, "graphics.show_fps", "1");
         f.frame().reread_countdown = 0;
         draw();
         EXPECT_EQ(layers.calls, (Calls{"render_free_view"}));
@@ -214,7 +214,7 @@ TEST_F(DrawnFrame, EffectsRunAtMostAtRealTimeWithTheFractionCarried) {
     EXPECT_EQ(f.layers->effect_ms, 16u);
     EXPECT_NEAR(f.frame().effects_carry, 0.5f, 1e-5f);
 
-    shell::set_setting_string(f.host().vars, "graphics.dynamic_lights", "0");
+    shell::set_setting_string(f.host().user.vars, "graphics.dynamic_lights", "0");
     f.frame().reread_countdown = 0;
     draw();
     EXPECT_FALSE(f.layers->lights_on);
@@ -236,21 +236,21 @@ TEST_F(DrawnFrame, FpsCounterAveragesOverHalfASecondAndRereadsEvery15Frames) {
 
     // The setting is read again on the 15th frame after the last read:
     // 26 frames drawn, the last read was the 16th, the next is the 31st.
-    shell::set_setting_string(f.host().vars, "graphics.show_fps", "0");
+    shell::set_setting_string(f.host().user.vars, "graphics.show_fps", "0");
     for (int frame = 27; frame <= 30; ++frame) {
         draw();
         EXPECT_EQ(painted().size(), 1u) << frame;
     }
     draw();
     EXPECT_TRUE(painted().empty());
-    shell::set_setting_string(f.host().vars, "graphics.show_fps", " True ");
+    shell::set_setting_string(f.host().user.vars, "graphics.show_fps", " True ");
     f.frame().reread_countdown = 0;
     draw();
     EXPECT_EQ(painted().size(), 1u);
 }
 
 TEST_F(DrawnFrame, CrosshairLandsOverTheClearColour) {
-    shell::set_setting_string(f.host().vars, "graphics.show_fps", "0");
+    shell::set_setting_string(f.host().user.vars, "graphics.show_fps", "0");
     f.layers->world = render::CameraPose{};
     f.layers->aim_mode = true;
     draw();
@@ -283,13 +283,13 @@ TEST_F(DrawnFrame, CrosshairLandsOverTheClearColour) {
 }
 
 TEST_F(DrawnFrame, SetsTheGameStatesHalfFieldOfView) {
-    f.host().game.emplace();
-    f.host().key_functions.camera_fov = shell::SettingValue::Int{90};
+    f.host().world.game.emplace();
+    f.host().console.key_functions.camera_fov = shell::SettingValue::Int{90};
     target.width = 1920;
     target.height = 1080;
-    shell::set_setting_string(f.host().vars, "graphics.show_fps", "0");
+    shell::set_setting_string(f.host().user.vars, "graphics.show_fps", "0");
     draw();
-    EXPECT_NEAR(f.host().game->aim_camera.half_vertical_fov, 0.51239f, 1e-5f);
+    EXPECT_NEAR(f.host().world.game->aim_camera.half_vertical_fov, 0.51239f, 1e-5f);
 }
 
 }  // namespace

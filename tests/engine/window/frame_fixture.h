@@ -94,7 +94,7 @@ struct FrameEngine {
 
     FrameEngine() {
         engine->host = std::make_unique<engine::HostContext>();
-        engine->host->console.echo = false;
+        engine->host->console.log.echo = false;
         engine->now = [this] { return now; };
         engine->tick = [this](engine::Engine&) { ++ticks; };
         engine->sleep = [this](std::chrono::nanoseconds d) { sleeps.push_back(d); };

@@ -48,8 +48,9 @@ TEST(FrameStep, TurnsScaledTimeIntoAtMostEightTicks) {
         EXPECT_EQ(frame_step(*f.engine, c.elapsed), c.ticks);
         EXPECT_EQ(f.ticks, c.ticks);
         EXPECT_NEAR(f.frame().accumulator, c.accumulator, 1e-4f);
-        EXPECT_NEAR(f.host().interpolation, std::clamp(c.accumulator / 32.0f, 0.0f, 1.0f), 1e-6f);
-        EXPECT_TRUE(f.host().frame_aged);
+        EXPECT_NEAR(f.host().frame.interpolation, std::clamp(c.accumulator / 32.0f, 0.0f, 1.0f),
+                    1e-6f);
+        EXPECT_TRUE(f.host().frame.aged);
     }
 }
 
@@ -66,16 +67,16 @@ TEST(FrameStep, TicksTheHostWhenNoTestCountsThem) {
 TEST(FrameStep, ZeroMillisecondsStillLatchesPushesAndRebuilds) {
     FrameEngine f;
     f.frame().accumulator = 16;
-    f.host().session.fixed_clock_ms = 12345.5;
-    f.host().scene_rebuild_requested = true;
+    f.host().session.block.fixed_clock_ms = 12345.5;
+    f.host().frame.scene_rebuild_requested = true;
     EXPECT_EQ(frame_step(*f.engine, 0), 0u);
-    EXPECT_EQ(f.host().frame_clock_ms, std::optional<std::uint64_t>(12345));
+    EXPECT_EQ(f.host().frame.clock_ms, std::optional<std::uint64_t>(12345));
     // The display time keeps the fraction.
-    EXPECT_EQ(f.host().frame_display_ms, std::optional<double>(12345.5));
-    EXPECT_FLOAT_EQ(f.host().interpolation, 0.5f);
+    EXPECT_EQ(f.host().frame.display_ms, std::optional<double>(12345.5));
+    EXPECT_FLOAT_EQ(f.host().frame.interpolation, 0.5f);
     EXPECT_EQ(f.layers->calls,
               (std::vector<std::string>{"show_legacy_gui", "push_settings", "rebuild_scene"}));
-    EXPECT_FALSE(f.host().scene_rebuild_requested);
+    EXPECT_FALSE(f.host().frame.scene_rebuild_requested);
     f.layers->calls.clear();
     (void)frame_step(*f.engine, 0);
     EXPECT_EQ(f.layers->calls, (std::vector<std::string>{"show_legacy_gui", "push_settings"}));
@@ -84,17 +85,17 @@ TEST(FrameStep, ZeroMillisecondsStillLatchesPushesAndRebuilds) {
 TEST(FrameStep, MessageLinesAgeByRealTimeWithTheFractionCarried) {
     FrameEngine f;
     f.host().time_scale = shell::SettingValue::Text{"0.00001"};
-    gameplay::push_message_line(f.host().client_play, "hello", false);
-    auto& line = f.host().client_play.message_lines.back();
+    gameplay::push_message_line(f.host().client.client_play, "hello", false);
+    auto& line = f.host().client.client_play.message_lines.back();
     const auto age_before = line.age_ms;
     (void)frame_step(*f.engine, 10.6f);
     (void)frame_step(*f.engine, 10.6f);
     // 21.2 ms: 10 + 11 whole ms, 0.2 carried; paused, no tick ran.
-    EXPECT_EQ(f.host().client_play.message_lines.back().age_ms - age_before, 21u);
+    EXPECT_EQ(f.host().client.client_play.message_lines.back().age_ms - age_before, 21u);
     EXPECT_NEAR(f.frame().aging_carry, 0.2f, 1e-3f);
     EXPECT_EQ(f.ticks, 0u);
     (void)frame_step(*f.engine, -5.0f);
-    EXPECT_EQ(f.host().client_play.message_lines.back().age_ms - age_before, 21u);
+    EXPECT_EQ(f.host().client.client_play.message_lines.back().age_ms - age_before, 21u);
 }
 
 TEST(FrameStep, AimCameraTakesTheMouseLook) {
@@ -102,31 +103,31 @@ TEST(FrameStep, AimCameraTakesTheMouseLook) {
     {
         SCOPED_TRACE("active aim camera");
         FrameEngine f;
-        f.host().game.emplace();
-        f.host().game->aim_camera.active = 1;
-        f.host().game->aim_camera.yaw = 3.0f;
-        f.host().game->aim_camera.pitch = 1.4f;
-        f.host().client_play.move.yaw_step = shell::SettingValue::Float{0.5f};
-        f.host().client_play.move.pitch_step = shell::SettingValue::Float{-0.2f};
+        f.host().world.game.emplace();
+        f.host().world.game->aim_camera.active = 1;
+        f.host().world.game->aim_camera.yaw = 3.0f;
+        f.host().world.game->aim_camera.pitch = 1.4f;
+        f.host().client.client_play.move.yaw_step = shell::SettingValue::Float{0.5f};
+        f.host().client.client_play.move.pitch_step = shell::SettingValue::Float{-0.2f};
         (void)frame_step(*f.engine, 0);
         // 3.5 - 2 pi; the pitch stops at 1.45.
-        EXPECT_NEAR(f.host().game->aim_camera.yaw, -2.7832f, 1e-4f);
-        EXPECT_FLOAT_EQ(f.host().game->aim_camera.pitch, 1.45f);
-        const auto axes = gameplay::move_axes(f.host().client_play.move);
+        EXPECT_NEAR(f.host().world.game->aim_camera.yaw, -2.7832f, 1e-4f);
+        EXPECT_FLOAT_EQ(f.host().world.game->aim_camera.pitch, 1.45f);
+        const auto axes = gameplay::move_axes(f.host().client.client_play.move);
         EXPECT_EQ(axes.yaw, 0.0f);
         EXPECT_EQ(axes.pitch, 0.0f);
-        EXPECT_EQ(f.host().game->local_view.look_input, (std::array<float, 2>{0.0f, 0.0f}));
+        EXPECT_EQ(f.host().world.game->local_view.look_input, (std::array<float, 2>{0.0f, 0.0f}));
     }
     {
         SCOPED_TRACE("no aim camera: the movement stays");
         FrameEngine f;
-        f.host().game.emplace();
-        f.host().client_play.move.yaw_step = shell::SettingValue::Float{0.5f};
-        f.host().client_play.move.pitch_step = shell::SettingValue::Float{0.2f};
+        f.host().world.game.emplace();
+        f.host().client.client_play.move.yaw_step = shell::SettingValue::Float{0.5f};
+        f.host().client.client_play.move.pitch_step = shell::SettingValue::Float{0.2f};
         (void)frame_step(*f.engine, 0);
-        EXPECT_FLOAT_EQ(f.host().game->local_view.look_input[0], 0.5f / kPi);
-        EXPECT_FLOAT_EQ(f.host().game->local_view.look_input[1], 0.2f / kPi);
-        EXPECT_FLOAT_EQ(gameplay::move_axes(f.host().client_play.move).yaw, 0.5f);
+        EXPECT_FLOAT_EQ(f.host().world.game->local_view.look_input[0], 0.5f / kPi);
+        EXPECT_FLOAT_EQ(f.host().world.game->local_view.look_input[1], 0.2f / kPi);
+        EXPECT_FLOAT_EQ(gameplay::move_axes(f.host().client.client_play.move).yaw, 0.5f);
     }
     EXPECT_NEAR(game::wrap_angle(3.5f), -2.7832f, 1e-4f);
     EXPECT_NEAR(game::wrap_angle(-3.5f), 2.7832f, 1e-4f);
@@ -170,8 +171,8 @@ TEST(FramePacing, CapsAndPresentIntervals) {
 
 TEST(FramePacing, WaitSleepsToAFixedRateDeadlineAndRestartsAfterAStall) {
     FrameEngine f;
-    f.host().vsync = false;
-    shell::set_setting_string(f.host().vars, "video.max_fps", "50");
+    f.host().frame.vsync = false;
+    shell::set_setting_string(f.host().user.vars, "video.max_fps", "50");
     frame_rate_wait(*f.engine);
     ASSERT_EQ(f.sleeps.size(), 1u);
     EXPECT_EQ(f.sleeps[0], milliseconds(20));
@@ -188,8 +189,8 @@ TEST(FramePacing, WaitSleepsToAFixedRateDeadlineAndRestartsAfterAStall) {
     EXPECT_EQ(f.engine->clock.next_deadline, f.now + milliseconds(20));
 
     // Vertical sync paces alone: no deadline, no sleep.
-    f.host().vsync = true;
-    shell::set_setting_string(f.host().vars, "video.max_fps", "30");
+    f.host().frame.vsync = true;
+    shell::set_setting_string(f.host().user.vars, "video.max_fps", "30");
     frame_rate_wait(*f.engine);
     EXPECT_EQ(f.sleeps.size(), 3u);
     EXPECT_FALSE(f.engine->clock.next_deadline);

@@ -73,7 +73,13 @@ bool in_cell(int x, int y) {
 
 class KorvelMenu : public test::KorvelWindowRun {
 protected:
-    void SetUp() override { ASSERT_TRUE(write_menu_user("Tester")); }
+    void SetUp() override {
+        test::KorvelWindowRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(write_menu_user("Tester"));
+    }
 
     void start(const std::vector<std::string>& script) {
         window_ = start_window(dev(), {}, script, {});

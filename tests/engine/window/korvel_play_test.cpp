@@ -71,6 +71,10 @@ std::vector<std::string> typed(const std::string& letters) {
 class KorvelPlay : public test::KorvelWindowRun {
 protected:
     void SetUp() override {
+        test::KorvelWindowRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         shell::Settings client;
         client.video.full_screen = false;
         client.net.port_mapping = false;

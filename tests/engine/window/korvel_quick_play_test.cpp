@@ -163,42 +163,44 @@ private:
 
 // What the engine shows, as the steps ask.
 bool in_shell_menu(const Engine& e) {
-    return e.host->menus && e.host->menus->mode == menu::MenuMode::Shell && menu_on_screen(e) &&
-           e.cursor_mode == CursorMode::Released;
+    return e.host->menu.states && e.host->menu.states->mode == menu::MenuMode::Shell &&
+           menu_on_screen(e) && e.cursor_mode == CursorMode::Released;
 }
 bool shell_shows(const Engine& e, Screen screen) {
-    return in_shell_menu(e) && menu::top_screen(e.host->menus->shell) == screen;
+    return in_shell_menu(e) && menu::top_screen(e.host->menu.states->shell) == screen;
 }
 bool playing(const Engine& e) {
-    return e.host->menus && e.host->menus->mode == menu::MenuMode::InGame &&
-           !e.host->menus->overlay && !menu_on_screen(e) && e.cursor_mode == CursorMode::Locked;
+    return e.host->menu.states && e.host->menu.states->mode == menu::MenuMode::InGame &&
+           !e.host->menu.states->overlay && !menu_on_screen(e) &&
+           e.cursor_mode == CursorMode::Locked;
 }
 bool paused(const Engine& e) {
-    return e.host->menus && e.host->menus->mode == menu::MenuMode::InGame &&
-           e.host->menus->overlay && menu::top_screen(*e.host->menus->overlay) == Screen::Pause &&
-           menu_on_screen(e) && e.cursor_mode == CursorMode::Released;
+    return e.host->menu.states && e.host->menu.states->mode == menu::MenuMode::InGame &&
+           e.host->menu.states->overlay &&
+           menu::top_screen(*e.host->menu.states->overlay) == Screen::Pause && menu_on_screen(e) &&
+           e.cursor_mode == CursorMode::Released;
 }
 // The own tank in the engine's world, while it has one.
 const game::Tank* own_tank(const Engine& e) {
     const HostContext& host = *e.host;
-    const auto [known, object] = local_player_object(host);
-    if (!known || !host.game) {
+    const auto [known, object] = local_player_object(host.link, host.world, host.client);
+    if (!known || !host.world.game) {
         return nullptr;
     }
-    const auto handle = gameplay::object_tank_handle(host.game->registry, object);
-    const game::Tank* tank = handle ? game::find_tank(host.game->world, *handle) : nullptr;
+    const auto handle = gameplay::object_tank_handle(host.world.game->registry, object);
+    const game::Tank* tank = handle ? game::find_tank(host.world.game->world, *handle) : nullptr;
     return tank == nullptr || tank->destroyed || tank->removed ? nullptr : tank;
 }
 // Where the own tank stands, for a step not done: a tank that is gone says
 // why, so that a step that waits in vain names what happened to it.
 std::string tank_state(const Engine& e) {
     const HostContext& host = *e.host;
-    const auto [known, object] = local_player_object(host);
-    if (!known || !host.game) {
+    const auto [known, object] = local_player_object(host.link, host.world, host.client);
+    if (!known || !host.world.game) {
         return ", no player object";
     }
-    const auto handle = gameplay::object_tank_handle(host.game->registry, object);
-    const game::Tank* tank = handle ? game::find_tank(host.game->world, *handle) : nullptr;
+    const auto handle = gameplay::object_tank_handle(host.world.game->registry, object);
+    const game::Tank* tank = handle ? game::find_tank(host.world.game->world, *handle) : nullptr;
     if (tank == nullptr) {
         return ", no tank for the player object";
     }
@@ -210,15 +212,15 @@ std::string tank_state(const Engine& e) {
 }
 // What the engine shows, for a step not done.
 std::string shown(const Engine& e) {
-    if (!e.host->menus) {
+    if (!e.host->menu.states) {
         return "no menus";
     }
-    const MenuStates& menus = *e.host->menus;
+    const MenuStates& menus = *e.host->menu.states;
     return std::string("mode ") + (menus.mode == menu::MenuMode::Shell ? "Shell" : "InGame") +
            ", shell top " + std::to_string(static_cast<int>(menu::top_screen(menus.shell))) +
            (menus.overlay ? ", an overlay" : "") + (menu_on_screen(e) ? ", a menu on screen" : "") +
            ", cursor " + std::to_string(static_cast<int>(e.cursor_mode)) +
-           (e.host->session.client ? ", a client" : "") + tank_state(e);
+           (e.host->session.block.client ? ", a client" : "") + tank_state(e);
 }
 // How far the tank has come from `from` along `forward`, over the ground.
 float driven(const game::Tank& tank, const game::Vec3& from, const game::Vec3& forward) {
@@ -243,7 +245,7 @@ protected:
         layers.screens.screens[static_cast<std::size_t>(Screen::MainMenu)] =
             answering(answers_.start);
         layers.screens.screens[static_cast<std::size_t>(Screen::Pause)] = answering(answers_.pause);
-        engine.host->random_pick_state = 1;
+        engine.host->menu.random_pick_state = 1;
     }
 
     // The windowed role as the program runs it, over the stub screens,
@@ -337,12 +339,12 @@ TEST_F(KorvelFromMenu, QuickPlayLoadsALocalMatchThatDrivesPausesResumesAndLeaves
     };
     for (Step& s : play_steps([&](Engine& e) {
              HostContext& host = *e.host;
-             const gameplay::ServerState& server = read_server_state(host);
+             const gameplay::ServerState& server = read_server_state(host.rules);
              mission = server.mission_name;
              bot_slots = server.bot_roster.size();
              shell::CatalogNotices notices;
              const std::vector<shell::MapListing>& maps =
-                 shell::load_mission_catalog(host.catalog, host.assets, notices);
+                 shell::load_mission_catalog(host.data.catalog, host.data.assets, notices);
              for (const shell::MapListing& map : maps) {
                  if (assets::mission_asset_path(map.id) == mission) {
                      world = map.world;

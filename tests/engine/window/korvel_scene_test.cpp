@@ -150,10 +150,7 @@ public:
     Result<render::scene::RenderScene> every_static_object(const fs::path& assets,
                                                            const char* mission) {
         const fs::path missions = assets / "missions";
-        auto read = assets::load_mission_by_path(missions / (std::string(mission) + ".ron"));
-        if (!read.ok()) {
-            return err(read.error());
-        }
+        KR_TRY(read, assets::load_mission_by_path(missions / (std::string(mission) + ".ron")));
         const std::vector<assets::FieldRecord> top = assets::flatten_mission_objects(*read);
         std::vector<const assets::FieldRecord*> objects;
         for (const assets::FieldRecord& t : top) {
@@ -623,6 +620,8 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     std::size_t tags = 0;
     std::size_t tags_checked = 0;
     std::size_t full_plates = 0;
+    // Of this many tags over light scenery, one at least is a near bot's.
+    constexpr std::size_t kTagsForAFullPlate = 3;
     std::size_t marked = 0;
     std::string last;
     // Whether a bot drives into view at all depends on how the bots' fights
@@ -759,11 +758,13 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     EXPECT_GT(radars, marked / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
     // The bots come for the player: some of them are in view with their
-    // tags, and where a tag stood over light scenery a near one's plate
+    // tags, and where tags stood over light scenery a near one's plate
     // darkens it as a plate of the full strength does. Whether any tag
-    // stood over light scenery at all is the match's doing, not the HUD's.
+    // stood over light scenery at all, and whether one of those was near,
+    // is the match's doing, not the HUD's: a lone tag there may be a far
+    // bot's, faded, so the full strength is asked of a few.
     EXPECT_GT(tags, 0u) << last;
-    if (tags_checked > 0) {
+    if (tags_checked >= kTagsForAFullPlate) {
         EXPECT_GT(full_plates, 0u) << tags_checked << " tags over light scenery";
     }
     RecordProperty("name_tags", static_cast<int>(tags));

@@ -29,6 +29,7 @@
 #include "gameplay/move_input.h"
 #include "support/dev_asset_host.h"
 #include "support/fake_window.h"
+#include "support/scoped_env.h"
 
 namespace kr::engine {
 namespace {
@@ -73,7 +74,7 @@ struct ForwardingHandler : LoopHandler {
 class LocalInputEvents : public test::DevAssetHost {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        test::set_env_default("SDL_VIDEODRIVER", "dummy");
         host_start_server(host, hooks, "missions/kr1_5.ron");
         for (int step = 0; step < 400 && !local_tank(); ++step) {
             host_tick(host, hooks, parts);
@@ -84,18 +85,18 @@ protected:
             host_tick(host, hooks, parts);
         }
 
-        gameplay::create_action_map(host.action_maps, "GlobalActionMap");
+        gameplay::create_action_map(host.console.action_maps, "GlobalActionMap");
         const gameplay::KeyBindsLoadReport report = gameplay::load_key_binds(
-            host.action_maps, {KR_BUILTIN_DIR, nullptr, std::nullopt}, {false, "linux"});
+            host.console.action_maps, {KR_BUILTIN_DIR, nullptr, std::nullopt}, {false, "linux"});
         ASSERT_TRUE(report.error_lines.empty());
-        gameplay::activate_action_map(host.action_maps, "MoveMap");
+        gameplay::activate_action_map(host.console.action_maps, "MoveMap");
         // The window's video set-up, before which the dialogs stay alone, and
         // the boot's field of view, which scales the mouse's turns.
-        init_video_mode(host, "Korvel");
-        host.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
+        init_video_mode(host.frame, host.user.vars, host.console.log, "Korvel");
+        host.console.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
         // As a game comes up after the boot: from the loading screen, which
         // shows the cursor, to play, which asks for the mouse.
-        host.booted = true;
+        host.console.booted = true;
         set_dialog_content(host, LegacyGui::loadingGui);
         set_dialog_content(host, LegacyGui::PlayGui);
 
@@ -112,16 +113,16 @@ protected:
     ~LocalInputEvents() override { (void)engine.host.release(); }
 
     std::optional<game::EntityId> local_tank() {
-        if (!host.game) {
+        if (!host.world.game) {
             return std::nullopt;
         }
-        const std::optional<game::EntityId> id = local_tank_handle(host.link, *host.game);
-        if (!id || game::find_tank(host.game->world, *id) == nullptr) {
+        const std::optional<game::EntityId> id = local_tank_handle(host.link, *host.world.game);
+        if (!id || game::find_tank(host.world.game->world, *id) == nullptr) {
             return std::nullopt;
         }
         return id;
     }
-    game::Tank& tank() { return *game::find_tank(host.game->world, *local_tank()); }
+    game::Tank& tank() { return *game::find_tank(host.world.game->world, *local_tank()); }
 
     static void push_button(bool pressed) {
         SDL_Event e{};
@@ -165,7 +166,7 @@ TEST_F(LocalInputEvents, TheLeftButtonFiresTheLocalTankInTheNextStep) {
         [&] {
             ASSERT_EQ(tank().input.buttons, 0u);
             shots = tank().shots_fired;
-            fired = host.game->event_counts["Fired"];
+            fired = host.world.game->event_counts["Fired"];
             push_focus();
             push_button(true);
         },
@@ -174,7 +175,7 @@ TEST_F(LocalInputEvents, TheLeftButtonFiresTheLocalTankInTheNextStep) {
             host_tick(host, hooks, parts);
             EXPECT_EQ(tank().input.buttons, game::kFireButton);
             EXPECT_EQ(tank().shots_fired, shots + 1);
-            EXPECT_EQ(host.game->event_counts["Fired"], fired + 1);
+            EXPECT_EQ(host.world.game->event_counts["Fired"], fired + 1);
             push_button(false);
         },
         [&] {
@@ -188,8 +189,8 @@ TEST_F(LocalInputEvents, TheLeftButtonFiresTheLocalTankInTheNextStep) {
 }
 
 TEST_F(LocalInputEvents, MouseMotionTurnsTheAimCameraAndTheTurretFollowsItsAim) {
-    ASSERT_EQ(host.game->aim_camera.active, 1u);
-    ASSERT_EQ(host.game->aim_camera.tank, *local_tank());
+    ASSERT_EQ(host.world.game->aim_camera.active, 1u);
+    ASSERT_EQ(host.world.game->aim_camera.tank, *local_tank());
     float yaw_before = 0.0f;
     std::optional<float> expected_turn;
     run({
@@ -199,13 +200,13 @@ TEST_F(LocalInputEvents, MouseMotionTurnsTheAimCameraAndTheTurretFollowsItsAim) 
         },
         [&] {
             ASSERT_EQ(engine.cursor_mode, CursorMode::Locked);
-            const gameplay::MoveAxes axes = gameplay::move_axes(host.client_play.move);
+            const gameplay::MoveAxes axes = gameplay::move_axes(host.client.client_play.move);
             ASSERT_GT(axes.yaw, 0.0f);
-            yaw_before = host.game->aim_camera.yaw;
+            yaw_before = host.world.game->aim_camera.yaw;
             // What this step's aim will be: the camera turned by the mouse
             // step, the turret commanded after the camera's aim.
-            Game turned = *host.game;
-            gameplay::MoveState move = host.client_play.move;
+            Game turned = *host.world.game;
+            gameplay::MoveState move = host.client.client_play.move;
             turn_aim_camera(turned.aim_camera, move);
             const game::EntityId id = *local_tank();
             const std::optional<CameraTransform> pose = chase_camera_pose(turned, id);
@@ -216,11 +217,12 @@ TEST_F(LocalInputEvents, MouseMotionTurnsTheAimCameraAndTheTurretFollowsItsAim) 
                 std::clamp((aim.yaw_command - tank().turret_yaw) * kPi, -0.99f * kPi, 0.99f * kPi);
 
             host_tick(host, hooks, parts);
-            EXPECT_NEAR(host.game->aim_camera.yaw, game::wrap_angle(yaw_before + axes.yaw), 1e-6f);
+            EXPECT_NEAR(host.world.game->aim_camera.yaw, game::wrap_angle(yaw_before + axes.yaw),
+                        1e-6f);
             EXPECT_FLOAT_EQ(tank().input.yaw_turn, *expected_turn);
             // Turned right, the turret is sent right.
             EXPECT_GT(tank().input.yaw_turn, 0.0f);
-            EXPECT_FALSE(host.game->local_view.active);
+            EXPECT_FALSE(host.world.game->local_view.active);
         },
     });
 }

@@ -18,8 +18,8 @@ namespace {
 struct OnScreen : ::testing::Test {
     OnScreen() {
         engine.host = std::make_unique<HostContext>();
-        engine.host->menus = create_menu_states(0.0f);
-        engine.host->booted = true;
+        engine.host->menu.states = create_menu_states(0.0f);
+        engine.host->console.booted = true;
         engine.hooks = std::make_unique<HostRulesHooks>(*engine.host);
         install_menu_layers(engine);
         window = std::make_shared<test::FakeWindow>();
@@ -27,12 +27,12 @@ struct OnScreen : ::testing::Test {
         engine.graphics->window = window;
     }
     MenuLayers& layers() { return dynamic_cast<MenuLayers&>(*engine.layers); }
-    MenuStates& menus() { return *engine.host->menus; }
+    MenuStates& menus() { return *engine.host->menu.states; }
     // The earlier game's content, then the frame step's turn of it into
     // the menu's mode; the window then asks for the mouse as play wants.
     void content(LegacyGui gui) {
-        engine.host->legacy_dialogs = {{gui, 0}};
-        engine.host->play_input_active = gui == LegacyGui::PlayGui;
+        engine.host->legacy.dialogs = {{gui, 0}};
+        engine.host->legacy.play_input_active = gui == LegacyGui::PlayGui;
         layers().show_legacy_gui(engine);
         update_cursor_capture(engine);
     }
@@ -66,9 +66,9 @@ TEST_F(OnScreen, TheShellAlwaysAndAGameOnlyWithAnOverlayADialogOrTheResults) {
     update_cursor_capture(engine);
     EXPECT_EQ(engine.cursor_mode, CursorMode::Locked);
 
-    engine.host->pending_dialog = PendingDialog{"Connection lost", 4, 0};
+    engine.host->legacy.pending_dialog = PendingDialog{"Connection lost", 4, 0};
     over_game("dialog");
-    engine.host->pending_dialog.reset();
+    engine.host->legacy.pending_dialog.reset();
 
     menus().host_cache.results_up = 1;
     over_game("results");
@@ -82,7 +82,7 @@ TEST_F(OnScreen, NoMenuBeforeTheMenusExistNorInTheMissionViewer) {
     engine.free_camera_mode = true;
     EXPECT_FALSE(menu_on_screen(engine));
     engine.free_camera_mode = false;
-    engine.host->menus.reset();
+    engine.host->menu.states.reset();
     EXPECT_FALSE(menu_on_screen(engine));
     EXPECT_EQ(layers().menu_show(engine), MenuShow::none);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/window/scene_layers.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +97,7 @@ struct PushFixture {
 
     explicit PushFixture(test::HeadlessGpu g) : gpu(std::move(g)) {
         engine->host = std::make_unique<HostContext>();
-        engine->host->console.echo = false;
+        engine->host->console.log.echo = false;
         auto made = std::make_unique<SceneLayers>();
         layers = made.get();
         engine->layers = std::move(made);
@@ -108,13 +109,13 @@ struct PushFixture {
         engine->graphics->frame->surface_format = render::gpu::TextureFormat::rgba8unorm;
     }
     void set(const char* key, const char* text) {
-        shell::set_setting_value(engine->host->vars, key, shell::TextForm{text});
+        shell::set_setting_value(engine->host->user.vars, key, shell::TextForm{text});
     }
     void start_scene() {
         SceneFrame& scene = scene_frame(*engine);
         scene.scene = render::scene::empty_scene();
         const render::RenderSettings settings =
-            read_render_settings(engine->host->vars, layers->first_run_settings(*engine));
+            read_render_settings(engine->host->user.vars, layers->first_run_settings(*engine));
         scene.renderer = layers->make_renderer(*engine, *scene.scene, *scene.shared, settings);
         ASSERT_TRUE(scene.renderer);
         scene.settings_snapshot = settings;
@@ -124,7 +125,7 @@ struct PushFixture {
 
 TEST(GraphicsSettingsPush, AChangedSettingReachesTheRendererOnTheNextFrame) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.set("graphics.bloom", "0.7");
     f.set("graphics.shadows", "1");
@@ -177,7 +178,7 @@ TEST(GraphicsSettingsPush, AChangedSettingReachesTheRendererOnTheNextFrame) {
 
 TEST(GraphicsSettingsPush, NothingIsPushedWithoutAScene) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.set("graphics.shadows", "2");
     f.layers->push_graphics_settings(*f.engine);
@@ -186,7 +187,7 @@ TEST(GraphicsSettingsPush, NothingIsPushedWithoutAScene) {
 
 TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.start_scene();
     FrameState& frame = *f.engine->graphics->frame;
@@ -197,12 +198,12 @@ TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
     rock.class_name = "Prop";
     mission.objects = {{1, rock}};
     host.mission.loaded = mission;
-    host.scene_rebuild_requested = true;
+    host.frame.scene_rebuild_requested = true;
     f.layers->rebuild_scene(*f.engine);
-    EXPECT_FALSE(host.scene_rebuild_requested);
-    ASSERT_FALSE(host.console.lines.empty());
-    EXPECT_EQ(host.console.lines.back().text, "scene: mission has no Terrain");
-    EXPECT_EQ(host.console.lines.back().level, 1);
+    EXPECT_FALSE(host.frame.scene_rebuild_requested);
+    ASSERT_FALSE(host.console.log.lines.empty());
+    EXPECT_EQ(host.console.log.lines.back().text, "scene: mission has no Terrain");
+    EXPECT_EQ(host.console.log.lines.back().level, 1);
     EXPECT_TRUE(scene_frame(*f.engine).scene);
     EXPECT_TRUE(scene_frame(*f.engine).renderer);
     EXPECT_EQ(f.layers->renderers_created, 1u);
@@ -221,7 +222,7 @@ TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
 
 TEST(SceneLights, TheFramesLightsReachTheRendererAndTheFlamesItsSprites) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.start_scene();
     SceneFrame& scene = scene_frame(*f.engine);
@@ -350,11 +351,11 @@ game::Projectile projectile(game::EntityId id, const char* resource) {
 
 TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     HostContext host;
-    host.interpolation = 0.25f;
-    host.game.emplace();
-    host.game->asset_root = "/assets";
-    host.game->mission_dir = "missions";
-    auto& projectiles = host.game->world.projectiles;
+    host.frame.interpolation = 0.25f;
+    host.world.game.emplace();
+    host.world.game->asset_root = "/assets";
+    host.world.game->mission_dir = "missions";
+    auto& projectiles = host.world.game->world.projectiles;
     projectiles.push_back(projectile(1, "fx/glow.png"));
     projectiles.push_back(projectile(2, "shapes/shell.DTS"));
     projectiles.push_back(projectile(3, "fx/glow.png"));
@@ -363,11 +364,11 @@ TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     projectiles.back().state = game::ProjectileExplodedAt{100};
     projectiles.push_back(projectile(5, "../outside.png"));
 
-    const std::vector<LightSource> lights = collect_light_sources(host);
+    const std::vector<LightSource> lights = collect_light_sources(host.world, host.frame);
     ASSERT_EQ(lights.size(), 3u);
     EXPECT_EQ(lights[0].projectile, 1u);
     ASSERT_TRUE(lights[0].image);
-    EXPECT_EQ(*lights[0].image, "/assets/fx/glow.png");
+    EXPECT_EQ(std::filesystem::path(*lights[0].image), std::filesystem::path("/assets/fx/glow.png"));
     EXPECT_EQ(lights[0].position, (game::Vec3{1.0f, 2.0f, 0.5f}));
     EXPECT_EQ(lights[0].emitter, "trail");
     // A shape gives no picture, nor does a name outside the assets.
@@ -375,7 +376,8 @@ TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     EXPECT_FALSE(lights[1].image);
     EXPECT_EQ(lights[2].projectile, 5u);
     EXPECT_FALSE(lights[2].image);
-    EXPECT_TRUE(collect_light_sources(HostContext{}).empty());
+    const HostContext empty;
+    EXPECT_TRUE(collect_light_sources(empty.world, empty.frame).empty());
 }
 
 }  // namespace

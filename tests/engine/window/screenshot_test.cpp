@@ -94,11 +94,11 @@ struct Screenshots : test::TempDirTest {
         TempDirTest::SetUp();
         fs::create_directories(dir_ / "assets");
         fs::create_directories(dir_ / "user");
-        f.host().assets = assets::build_asset_index(dir_ / "assets", dir_ / "user", {});
+        f.host().data.assets = assets::build_asset_index(dir_ / "assets", dir_ / "user", {});
     }
     std::vector<std::string> lines(std::uint8_t level) const {
         std::vector<std::string> texts;
-        for (const auto& line : f.engine->host->console.lines) {
+        for (const auto& line : f.engine->host->console.log.lines) {
             if (line.level == level) {
                 texts.push_back(line.text);
             }
@@ -126,21 +126,21 @@ TEST_F(Screenshots, SaveTakesTheRequestAndNumbersOnPastEarlierRuns) {
     legacy_console_command(f.host(), gameplay::BindAction::Screenshot, "1");
     const auto first = save_screenshot(*f.engine, pixels, 2, 2);
     ASSERT_TRUE(first);
-    EXPECT_FALSE(f.host().key_functions.pending_screenshot);
+    EXPECT_FALSE(f.host().console.key_functions.pending_screenshot);
     EXPECT_EQ(files(), (std::vector<std::string>{"screenshot_00001.png"}));
     EXPECT_EQ(lines(0), (std::vector<std::string>{"Screenshot saved: " + *first}));
-    EXPECT_TRUE(f.host().client_play.center_print.visible);
-    EXPECT_EQ(f.host().client_play.center_print.text, "Screenshot saved: " + *first);
+    EXPECT_TRUE(f.host().client.client_play.center_print.visible);
+    EXPECT_EQ(f.host().client.client_play.center_print.text, "Screenshot saved: " + *first);
 
     // The next run counts from 1 again: the free-name search goes on to 2,
     // and the centre print already showing is left alone.
-    f.host().key_functions.screenshot_counter = 0;
-    f.host().client_play.center_print.text = "respawn";
+    f.host().console.key_functions.screenshot_counter = 0;
+    f.host().client.client_play.center_print.text = "respawn";
     legacy_console_command(f.host(), gameplay::BindAction::Screenshot, "1");
     const auto second = save_screenshot(*f.engine, pixels, 2, 2);
     ASSERT_TRUE(second);
     EXPECT_EQ(files(), (std::vector<std::string>{"screenshot_00001.png", "screenshot_00002.png"}));
-    EXPECT_EQ(f.host().client_play.center_print.text, "respawn");
+    EXPECT_EQ(f.host().client.client_play.center_print.text, "respawn");
     EXPECT_EQ(lines(0).back(), "Screenshot saved: " + *second);
 }
 
@@ -151,7 +151,7 @@ TEST_F(Screenshots, AFrameThatDoesNotEncodeIsReportedAndWritesNothing) {
     EXPECT_EQ(
         lines(1),
         (std::vector<std::string>{"screenShot(screenshots/screenshot_00001.png): bad frame size"}));
-    EXPECT_FALSE(f.host().client_play.center_print.visible);
+    EXPECT_FALSE(f.host().client.client_play.center_print.visible);
 }
 
 // Capture on the headless device.
@@ -159,7 +159,7 @@ struct Capture : Screenshots {
     void SetUp() override {
         Screenshots::SetUp();
         auto made = test::make_headless_gpu();
-        ASSERT_TRUE(made.ok()) << made.error();
+        KR_HEADLESS_GPU_REQUIRE(made);
         gpu = std::move(*made);
         f.use(gpu);
     }
@@ -184,7 +184,7 @@ TEST_F(Capture, ThreeRequestsInAFrameWriteOneFile) {
     }
     capture_screenshot(*f.engine, image, target_for(image));
     EXPECT_EQ(files(), (std::vector<std::string>{"screenshot_00003.png"}));
-    EXPECT_FLOAT_EQ(f.host().key_functions.screenshot_counter, 3.0f);
+    EXPECT_FLOAT_EQ(f.host().console.key_functions.screenshot_counter, 3.0f);
     const auto shot = picture(dir_ / "user/screenshots/screenshot_00003.png");
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->channels, 3);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/window/sdl_window.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kr::engine {
@@ -107,7 +108,7 @@ protected:
         TempDirTest::SetUp();
         // No display is needed for events: the dummy driver has no windows
         // of its own to report on.
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        test::set_env_default("SDL_VIDEODRIVER", "dummy");
     }
 
     std::unique_ptr<SdlWindowSystem> make_system(std::optional<std::string> script) {

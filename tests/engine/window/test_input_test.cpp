@@ -52,11 +52,11 @@ TEST(TestInputScript, EachLineReadsAsItsStep) {
         {"wait 3 frames", ScriptWaitFrames{3}},
         {"wait 1 frame", ScriptWaitFrames{1}},
         {"wait 250 ms", ScriptWaitMs{250}},
-        {"wait file go on", ScriptWaitFile{"/scripts/go on"}},
+        {"wait file go on", ScriptWaitFile{(kDir / "go on").string()}},
         {"wait file /tmp/go", ScriptWaitFile{"/tmp/go"}},
         {"focus lost", ScriptFocus{false}},
         {"focus gained", ScriptFocus{true}},
-        {"mark first", ScriptMark{"/scripts/first"}},
+        {"mark first", ScriptMark{(kDir / "first").string()}},
         {"mark /tmp/elsewhere/shot", ScriptMark{"/tmp/elsewhere/shot"}},
         {"close", ScriptClose{}},
     };
@@ -130,7 +130,7 @@ TEST(TestInputPlayer, StepsWaitForFramesTimeAndTheMarksFrame) {
     // The mark, and nothing more until its frame is drawn.
     due = player.take_due(t0 + milliseconds(105));
     ASSERT_EQ(due.size(), 1u);
-    EXPECT_TRUE(due[0] == ScriptStep{ScriptMark{"/scripts/m"}});
+    EXPECT_TRUE(due[0] == ScriptStep{ScriptMark{(kDir / "m").string()}});
     EXPECT_FALSE(player.deadline().has_value());
     EXPECT_FALSE(player.take_error().has_value());
     EXPECT_TRUE(player.take_due(t0 + milliseconds(500)).empty());

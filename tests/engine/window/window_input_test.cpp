@@ -27,6 +27,7 @@
 #include "render/gpu_choice.h"
 #include "shell/vars.h"
 #include "support/fake_window.h"
+#include "support/headless_gpu.h"
 #include "support/local_client_host.h"
 #include "support/recording_audio.h"
 
@@ -48,32 +49,33 @@ protected:
         engine.host = std::make_unique<HostContext>();
         HostContext& host = *engine.host;
         test::join_local_client(host);
-        gameplay::create_action_map(host.action_maps, "GlobalActionMap");
+        gameplay::create_action_map(host.console.action_maps, "GlobalActionMap");
         const gameplay::KeyBindsLoadReport report = gameplay::load_key_binds(
-            host.action_maps, {KR_BUILTIN_DIR, nullptr, std::nullopt}, {false, "linux"});
+            host.console.action_maps, {KR_BUILTIN_DIR, nullptr, std::nullopt}, {false, "linux"});
         EXPECT_TRUE(report.error_lines.empty() && report.notices.empty());
-        host.booted = true;
+        host.console.booted = true;
         set_dialog_content(host, LegacyGui::loadingGui);
         set_dialog_content(host, LegacyGui::PlayGui);
         for (const auto& [key, action] :
              {std::pair{"xaxis", BindAction::MoveLeft}, std::pair{"yaxis", BindAction::MoveRight},
               std::pair{"zaxis", BindAction::MoveForward},
               std::pair{"button2", BindAction::MoveBackward}}) {
-            gameplay::bind_in_action_map(host.action_maps, "TestMap",
+            gameplay::bind_in_action_map(host.console.action_maps, "TestMap",
                                          {Device::Mouse, key, false, action});
         }
-        gameplay::activate_action_map(host.action_maps, "TestMap");
+        gameplay::activate_action_map(host.console.action_maps, "TestMap");
         auto audio = std::make_unique<test::RecordingAudio>();
         audio_ = audio.get();
         host.audio = std::move(audio);
-        host.console.lines.clear();
+        host.console.log.lines.clear();
 
         window = std::make_shared<test::FakeWindow>();
         engine.graphics.emplace();
         engine.graphics->window = window;
         // Resizes and display modes configure the surface again: one over a
         // context without a window, on the software rasteriser.
-        setenv("LP_NUM_THREADS", "0", 0);
+#ifndef _WIN32
+        test::rasterise_on_the_calling_thread();
         auto context = render::gpu::create_headless_context();
         EXPECT_TRUE(context.ok()) << context.error();
         auto surface = render::gpu::create_surface(
@@ -86,10 +88,16 @@ protected:
         engine.graphics->device = gpu->device;
         engine.graphics->queue = gpu->queue;
         engine.graphics->config = *surface->default_configuration(gpu->adapter, 800, 600);
+#endif
     }
+#ifdef _WIN32
+    void SetUp() override {
+        GTEST_SKIP() << test::kNoHeadlessGl;
+    }
+#endif
 
     HostContext& host() { return *engine.host; }
-    gameplay::MoveState& move() { return host().client_play.move; }
+    gameplay::MoveState& move() { return host().client.client_play.move; }
     static std::string text(const shell::SettingValue& value) {
         return shell::setting_value_to_string(value);
     }
@@ -154,7 +162,7 @@ TEST_F(WindowInput, FocusLossReleasesHeldBindingsWithZeroAndTheRegainedFocusPres
     // An unnamed key reaches no binding but is held all the same.
     EXPECT_TRUE(engine.held_keys.contains(SDL_SCANCODE_F13));
     key(SDL_SCANCODE_LCTRL, true);
-    EXPECT_EQ(host().action_maps.modifiers, gameplay::kModControl);
+    EXPECT_EQ(host().console.action_maps.modifiers, gameplay::kModControl);
     push(MouseButtonEvent{MouseButtonKind::Right, true});
     ASSERT_TRUE(engine.right_button_held);
 
@@ -162,8 +170,8 @@ TEST_F(WindowInput, FocusLossReleasesHeldBindingsWithZeroAndTheRegainedFocusPres
     EXPECT_EQ(text(move().move_forward), "0");
     EXPECT_TRUE(engine.held_keys.empty());
     EXPECT_FALSE(engine.right_button_held);
-    EXPECT_EQ(host().action_maps.modifiers, 0);
-    EXPECT_TRUE(host().action_maps.held.empty());
+    EXPECT_EQ(host().console.action_maps.modifiers, 0);
+    EXPECT_TRUE(host().console.action_maps.held.empty());
 
     push(FocusEvent{true});
     push(KeyboardEvent{SDL_SCANCODE_W, true, false, true, std::nullopt});
@@ -214,7 +222,7 @@ TEST_F(WindowInput, GlobalKeysActOverTheMenuAndAnOpenFieldTakesWhatIsTyped) {
     engine.menu_takes_input = [](const Engine&) { return true; };
     engine.menu_takes_text = [&field_open](const Engine&) { return field_open; };
     const auto console_uses = [&] {
-        const auto& counts = host().key_functions.command_use_counts;
+        const auto& counts = host().console.key_functions.command_use_counts;
         const auto found = counts.find("toggleConsole");
         return found == counts.end() ? 0u : found->second;
     };
@@ -222,14 +230,14 @@ TEST_F(WindowInput, GlobalKeysActOverTheMenuAndAnOpenFieldTakesWhatIsTyped) {
     key(SDL_SCANCODE_LCTRL, true);
     tap(SDL_SCANCODE_P);
     key(SDL_SCANCODE_LCTRL, false);
-    EXPECT_EQ(host().key_functions.pending_screenshot, "screenshots/screenshot_00001.png");
-    host().video_mode_pending = false;
-    const bool full_screen = host().display.full_screen;
+    EXPECT_EQ(host().console.key_functions.pending_screenshot, "screenshots/screenshot_00001.png");
+    host().frame.video_mode_pending = false;
+    const bool full_screen = host().frame.display.full_screen;
     key(SDL_SCANCODE_LALT, true);
     tap(SDL_SCANCODE_RETURN);
     key(SDL_SCANCODE_LALT, false);
-    EXPECT_TRUE(host().video_mode_pending);
-    EXPECT_NE(host().display.full_screen, full_screen);
+    EXPECT_TRUE(host().frame.video_mode_pending);
+    EXPECT_NE(host().frame.display.full_screen, full_screen);
     // The console's key is counted as it goes down and as it comes up.
     tap(SDL_SCANCODE_GRAVE, "`");
     EXPECT_EQ(console_uses(), 2u);
@@ -240,8 +248,8 @@ TEST_F(WindowInput, GlobalKeysActOverTheMenuAndAnOpenFieldTakesWhatIsTyped) {
         tap(own);
     }
     EXPECT_EQ(text(move().move_forward), "");
-    EXPECT_FALSE(host().key_functions.pause_requested);
-    EXPECT_FALSE(host().client_play.chat.chat_open);
+    EXPECT_FALSE(host().console.key_functions.pause_requested);
+    EXPECT_FALSE(host().client.client_play.chat.chat_open);
 
     field_open = true;
     tap(SDL_SCANCODE_GRAVE, "`");
@@ -251,7 +259,7 @@ TEST_F(WindowInput, GlobalKeysActOverTheMenuAndAnOpenFieldTakesWhatIsTyped) {
     key(SDL_SCANCODE_LCTRL, true);
     tap(SDL_SCANCODE_P);
     key(SDL_SCANCODE_LCTRL, false);
-    EXPECT_EQ(host().key_functions.pending_screenshot, "screenshots/screenshot_00002.png");
+    EXPECT_EQ(host().console.key_functions.pending_screenshot, "screenshots/screenshot_00002.png");
 
     std::vector<std::pair<KeyCode, bool>> keys;
     for (const GuiKeyEvent& k : gui.keys) {
@@ -273,23 +281,23 @@ TEST_F(WindowInput, GlobalKeysActOverTheMenuAndAnOpenFieldTakesWhatIsTyped) {
 
 TEST_F(WindowInput, CtrlPTakesAScreenshotWhileTheChatLineIsOpenAndPlainPTypes) {
     tap(SDL_SCANCODE_U, "u");
-    ASSERT_TRUE(host().client_play.chat.chat_open);
-    EXPECT_EQ(host().client_play.chat.chat_text, "");
+    ASSERT_TRUE(host().client.client_play.chat.chat_open);
+    EXPECT_EQ(host().client.client_play.chat.chat_text, "");
 
     key(SDL_SCANCODE_LCTRL, true);
     key(SDL_SCANCODE_P, true, "p");
     key(SDL_SCANCODE_P, false);
     key(SDL_SCANCODE_LCTRL, false);
-    EXPECT_EQ(host().key_functions.pending_screenshot, "screenshots/screenshot_00001.png");
-    EXPECT_EQ(host().client_play.chat.chat_text, "");
+    EXPECT_EQ(host().console.key_functions.pending_screenshot, "screenshots/screenshot_00001.png");
+    EXPECT_EQ(host().client.client_play.chat.chat_text, "");
 
-    host().key_functions.pending_screenshot.reset();
+    host().console.key_functions.pending_screenshot.reset();
     tap(SDL_SCANCODE_P, "p");
-    EXPECT_EQ(host().client_play.chat.chat_text, "p");
-    EXPECT_EQ(host().key_functions.pending_screenshot, std::nullopt);
+    EXPECT_EQ(host().client.client_play.chat.chat_text, "p");
+    EXPECT_EQ(host().console.key_functions.pending_screenshot, std::nullopt);
     // The chat line also keeps the movement keys from the tank.
     tap(SDL_SCANCODE_W, "w");
-    EXPECT_EQ(host().client_play.chat.chat_text, "pw");
+    EXPECT_EQ(host().client.client_play.chat.chat_text, "pw");
     EXPECT_EQ(text(move().move_forward), "");
 }
 
@@ -318,30 +326,30 @@ TEST_F(WindowInput, ChatLinesGoOutAsVotesOrMessages) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         host().link.events.clear();
-        host().key_functions.vote_menu_requested = false;
+        host().console.key_functions.vote_menu_requested = false;
         tap(c.team ? SDL_SCANCODE_Y : SDL_SCANCODE_U);
-        ASSERT_TRUE(host().client_play.chat.chat_open);
-        ASSERT_EQ(host().legacy_dialogs.back().kind, LegacyGui::MessageHud);
-        host().client_play.chat.chat_text = c.line;
+        ASSERT_TRUE(host().client.client_play.chat.chat_open);
+        ASSERT_EQ(host().legacy.dialogs.back().kind, LegacyGui::MessageHud);
+        host().client.client_play.chat.chat_text = c.line;
         tap(SDL_SCANCODE_RETURN);
         EXPECT_EQ(sent(), c.sent);
-        EXPECT_EQ(host().key_functions.vote_menu_requested, c.map_list_asked);
-        EXPECT_FALSE(host().client_play.chat.chat_open);
-        EXPECT_EQ(host().client_play.chat.chat_text, "");
+        EXPECT_EQ(host().console.key_functions.vote_menu_requested, c.map_list_asked);
+        EXPECT_FALSE(host().client.client_play.chat.chat_open);
+        EXPECT_EQ(host().client.client_play.chat.chat_text, "");
         EXPECT_EQ(
-            host().legacy_dialogs,
+            host().legacy.dialogs,
             (std::vector<LegacyDialog>{{LegacyGui::PlayGui, 0}, {LegacyGui::PlayerListGui, 0}}));
     }
 }
 
 TEST_F(WindowInput, EscapeCancelsTheChatLine) {
     tap(SDL_SCANCODE_U);
-    host().client_play.chat.chat_text = "never mind";
+    host().client.client_play.chat.chat_text = "never mind";
     tap(SDL_SCANCODE_ESCAPE);
-    EXPECT_FALSE(host().client_play.chat.chat_open);
+    EXPECT_FALSE(host().client.client_play.chat.chat_open);
     EXPECT_TRUE(sent().empty());
     // The chat line took the key: the game was not paused.
-    EXPECT_FALSE(host().key_functions.pause_requested);
+    EXPECT_FALSE(host().console.key_functions.pause_requested);
 }
 
 TEST_F(WindowInput, WheelNotchesAreWorth120AndPixelsCountAsThey) {
@@ -381,7 +389,7 @@ TEST_F(WindowInput, MouseButtonsGoByTheirNames) {
     push(MouseButtonEvent{MouseButtonKind::Other, true});
     push(MouseButtonEvent{MouseButtonKind::Other, false});
     EXPECT_EQ(move(), before);
-    EXPECT_TRUE(host().action_maps.held.empty());
+    EXPECT_TRUE(host().console.action_maps.held.empty());
 }
 
 TEST_F(WindowInput, MouseMotionIsScaledByTheMouseScaleSetting) {
@@ -398,7 +406,8 @@ TEST_F(WindowInput, MouseMotionIsScaledByTheMouseScaleSetting) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.setting.value_or("(absent)"));
         if (c.setting) {
-            shell::set_setting_value(host().vars, "input.mouse_scale", shell::TextForm{*c.setting});
+            shell::set_setting_value(host().user.vars, "input.mouse_scale",
+                                     shell::TextForm{*c.setting});
         }
         move() = {};
         on_mouse_motion(engine, {100.0, 0.0});
@@ -419,7 +428,7 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
     EXPECT_EQ(window->grab, GrabMode::Locked);
     EXPECT_FALSE(window->cursor_visible);
     EXPECT_EQ(log_texts(), std::vector<std::string>{"Mouse captured (Locked)"});
-    EXPECT_EQ(host().console.lines.back().level, 0);
+    EXPECT_EQ(host().console.log.lines.back().level, 0);
 
     push(FocusEvent{false});
     EXPECT_EQ(engine.cursor_mode, CursorMode::Released);
@@ -444,7 +453,7 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
         [&] { engine.free_camera_mode = true; },
         [&] { engine.menu_takes_input = [](const Engine&) { return true; }; },
         [&] {
-            host().legacy_front_end = true;
+            host().legacy.front_end = true;
             tap(SDL_SCANCODE_ESCAPE);
         },
     };
@@ -454,10 +463,10 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
         set_dialog_content(host(), LegacyGui::PlayGui);
         engine.free_camera_mode = false;
         engine.menu_takes_input = nullptr;
-        host().key_functions.pause_requested = false;
+        host().console.key_functions.pause_requested = false;
         update_cursor_capture(engine);
         ASSERT_EQ(engine.cursor_mode, CursorMode::Locked);
-        host().console.lines.clear();
+        host().console.log.lines.clear();
         setup();
         update_cursor_capture(engine);
         EXPECT_EQ(engine.cursor_mode, CursorMode::Released);
@@ -578,15 +587,15 @@ TEST_F(WindowInput, ADisplayModeChangeSetsTheWindowSizeOrFullScreen) {
     // serves without vertical sync too (the choice among more modes is the
     // surface's own test).
     engine.present_modes = {render::gpu::PresentMode::fifo};
-    host().vsync = false;
-    host().display.window = {1024, 768};
+    host().frame.vsync = false;
+    host().frame.display.window = {1024, 768};
     apply_display_mode(engine);
     EXPECT_EQ(engine.graphics->config.present_mode, render::gpu::PresentMode::fifo);
     EXPECT_EQ(window->full_screen_calls, std::vector<bool>{false});
     EXPECT_EQ(window->size_requests, (std::vector<DisplayMode>{{1024, 768}}));
 
-    host().vsync = true;
-    host().display.full_screen = true;
+    host().frame.vsync = true;
+    host().frame.display.full_screen = true;
     apply_display_mode(engine);
     EXPECT_EQ(engine.graphics->config.present_mode, render::gpu::PresentMode::fifo);
     EXPECT_EQ(window->full_screen_calls, (std::vector<bool>{false, true}));

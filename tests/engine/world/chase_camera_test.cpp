@@ -18,10 +18,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator/;
 using test::expect_near;
 
 constexpr float kPi = 3.14159265f;

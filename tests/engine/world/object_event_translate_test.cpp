@@ -51,7 +51,7 @@ std::shared_ptr<game::ProjectileParams> weapon(const char* name, const char* fir
 }
 
 bool announced(const HostContext& host, game::EntityId projectile) {
-    const auto& ids = host.server_replication.announced_projectiles;
+    const auto& ids = host.session.server_replication.announced_projectiles;
     return std::binary_search(ids.begin(), ids.end(), projectile);
 }
 
@@ -331,27 +331,28 @@ TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
     mission.generation = 5;
     host.mission.loaded = mission;
     tick_mission_step(host);
-    ASSERT_TRUE(host.game);
+    ASSERT_TRUE(host.world.game);
     const auto heavy = hooks.game_data().tanks.find("GoldHeavyTank");
     ASSERT_TRUE(heavy);
     const auto object = hooks.spawn_tank(*heavy, gameplay::kOwnerPlayer, 1);
     ASSERT_TRUE(object);
-    const auto tank = gameplay::object_tank_handle(host.game->registry, *object);
+    const auto tank = gameplay::object_tank_handle(host.world.game->registry, *object);
     ASSERT_TRUE(tank);
 
     // Armed with its definition's own weapon.
-    const game::Tank* armed = game::find_tank(host.game->world, *tank);
+    const game::Tank* armed = game::find_tank(host.world.game->world, *tank);
     ASSERT_NE(armed, nullptr);
     ASSERT_TRUE(armed->params->default_projectile);
-    ASSERT_TRUE(game::set_tank_weapon(host.game->world, *tank, armed->params->default_projectile));
+    ASSERT_TRUE(
+        game::set_tank_weapon(host.world.game->world, *tank, armed->params->default_projectile));
 
     auto fire_until_shot = [&] {
         for (int step = 0; step < 100; ++step) {
-            game::set_tank_input(host.game->world, *tank,
+            game::set_tank_input(host.world.game->world, *tank,
                                  game::TankInput{.buttons = game::kFireButton});
-            const auto before = host.game->event_counts["Fired"];
+            const auto before = host.world.game->event_counts["Fired"];
             game_tick(host, hooks);
-            if (host.game->event_counts["Fired"] > before) {
+            if (host.world.game->event_counts["Fired"] > before) {
                 return true;
             }
         }
@@ -360,19 +361,19 @@ TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
 
     // Only the local player: nothing is translated.
     ASSERT_TRUE(fire_until_shot());
-    EXPECT_TRUE(host.server_replication.pending_object_events.empty());
-    EXPECT_TRUE(host.server_replication.announced_projectiles.empty());
+    EXPECT_TRUE(host.session.server_replication.pending_object_events.empty());
+    EXPECT_TRUE(host.session.server_replication.announced_projectiles.empty());
 
     // A network client in the session table: the shot is announced, then
     // told, with the step it happened in.
-    host.session.clients[kRemoteClientBase + 1].connection = 1;
-    game::set_tank_input(host.game->world, *tank, game::TankInput{});
+    host.session.block.clients[kRemoteClientBase + 1].connection = 1;
+    game::set_tank_input(host.world.game->world, *tank, game::TankInput{});
     game_tick(host, hooks);  // the earlier shots' projectiles are announced here
-    host.server_replication.pending_object_events.clear();
+    host.session.server_replication.pending_object_events.clear();
     ASSERT_TRUE(fire_until_shot());
-    const auto& pending = host.server_replication.pending_object_events;
-    const auto q = static_cast<std::uint32_t>(host.game->world.clock_ms / 32);
-    const game::Tank* shooter = game::find_tank(host.game->world, *tank);
+    const auto& pending = host.session.server_replication.pending_object_events;
+    const auto q = static_cast<std::uint32_t>(host.world.game->world.clock_ms / 32);
+    const game::Tank* shooter = game::find_tank(host.world.game->world, *tank);
     ASSERT_NE(shooter, nullptr);
     // This step's announcements come first, then its world events.
     std::optional<std::size_t> first_spawned;
@@ -392,7 +393,8 @@ TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
     EXPECT_LT(*first_spawned, *fired_at);
     const auto& spawned = std::get<ev::ProjectileSpawned>(pending[*first_spawned].event);
     EXPECT_EQ(spawned.shot_number, static_cast<std::uint32_t>(shooter->shots_fired));
-    const game::Projectile* shell = game::find_projectile(host.game->world, spawned.projectile);
+    const game::Projectile* shell =
+        game::find_projectile(host.world.game->world, spawned.projectile);
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(spawned.definition, shell->params->name);
     EXPECT_EQ(spawned.position, shell->position);
@@ -406,8 +408,8 @@ TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
 // announces what is live and its send pass leaves nothing pending.
 TEST_F(ObjectEventGameStep, AJoinedPlayersHostAnnouncesEachStepAndSendsItOn) {
     start_network_game();
-    ASSERT_TRUE(host.session.server);
-    const auto local = server_local_address(host.session);
+    ASSERT_TRUE(host.session.block.server);
+    const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
     const auto joining = connect_loopback_client("Remy");
     ASSERT_TRUE(joining);
@@ -415,29 +417,30 @@ TEST_F(ObjectEventGameStep, AJoinedPlayersHostAnnouncesEachStepAndSendsItOn) {
 
     HostParts parts(hooks);
     const auto joined = [&] {
-        return host.game && std::any_of(host.session.clients.begin(), host.session.clients.end(),
-                                        [](const auto& c) { return c.second.connection; });
+        return host.world.game &&
+               std::any_of(host.session.block.clients.begin(), host.session.block.clients.end(),
+                           [](const auto& c) { return c.second.connection; });
     };
     // Only keeps a broken build from spinning forever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!joined() && std::chrono::steady_clock::now() < deadline) {
         host_tick(host, hooks, parts);
-        client.poll(session_now(host.session));
+        client.poll(session_now(host.session.block));
         (void)client.take_events();
         if (auto* connection = client.connection()) {
-            connection->send(session_now(host.session), client.transport());
+            connection->send(session_now(host.session.block), client.transport());
         }
         std::this_thread::yield();
     }
     ASSERT_TRUE(joined());
 
-    const game::EntityId shell = game::spawn_projectile(host.game->world, weapon("Shell", ""),
+    const game::EntityId shell = game::spawn_projectile(host.world.game->world, weapon("Shell", ""),
                                                         {0, 0, 500}, {0, 0, 1}, std::nullopt, 1.0f);
     host_tick(host, hooks, parts);
-    ASSERT_NE(game::find_projectile(host.game->world, shell), nullptr);
+    ASSERT_NE(game::find_projectile(host.world.game->world, shell), nullptr);
     EXPECT_TRUE(announced(host, shell));
-    EXPECT_EQ(host.server_replication.world_generation, host.game->generation);
-    EXPECT_TRUE(host.server_replication.pending_object_events.empty());
+    EXPECT_EQ(host.session.server_replication.world_generation, host.world.game->generation);
+    EXPECT_TRUE(host.session.server_replication.pending_object_events.empty());
 }
 
 }  // namespace

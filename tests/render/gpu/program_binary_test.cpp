@@ -103,6 +103,12 @@ protected:
     }
     ~ProgramBinaries() override { fs::remove_all(folder_); }
 
+    // Each start makes its own device: without one the test cannot run.
+    void SetUp() override {
+        auto probe = test::make_headless_gpu();
+        KR_HEADLESS_GPU_REQUIRE(probe);
+    }
+
     // One start: a new device keeping its programs in the folder.
     Drawn start(const std::string& extra = {}) {
         auto g = test::make_headless_gpu();

@@ -76,7 +76,10 @@ TEST(GameSurfaceConfiguration, OneFrameAheadCopyUsagesAndThePresentMode) {
 // A surface over a context with no window: everything but the swap, so what
 // draws into a window is tested without a display.
 TEST(HeadlessSurface, ConfiguresHandsOutAnImageToClearAndReadBackAndPresents) {
-    setenv("LP_NUM_THREADS", "0", 0);
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoHeadlessGl;
+#endif
+    test::rasterise_on_the_calling_thread();
     auto context = create_headless_context();
     ASSERT_TRUE(context.ok()) << context.error();
     auto surface = create_surface(std::shared_ptr<GlContext>(std::move(*context)));
