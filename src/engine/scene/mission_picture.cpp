@@ -374,14 +374,7 @@ Status mission_picture_hook(const std::filesystem::path& asset_dir,
 }
 
 std::size_t picture_threads() {
-#ifdef _WIN32
-    // Under Wine (the Windows build's tests) two WGL contexts drawing at once,
-    // each on a thread of its own, corrupt the process heap within a few
-    // pictures; drawn one after another they do not.
-    return 1;
-#else
     return std::min(platform::usable_cores(), kMaxPictureThreads);
-#endif
 }
 
 }  // namespace kr::engine

@@ -128,8 +128,7 @@ Status mission_picture_hook(const std::filesystem::path& asset_dir,
                             const PictureCamera& camera, std::vector<std::string>& warnings);
 
 // How many pictures the import draws at once, each on a thread and device
-// of its own: the cores this process may use, at most `kMaxPictureThreads`;
-// one on Windows, where the headless contexts are WGL's.
+// of its own: the cores this process may use, at most `kMaxPictureThreads`.
 inline constexpr std::size_t kMaxPictureThreads = 4;
 std::size_t picture_threads();
 
