@@ -159,7 +159,11 @@ protected:
     static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
 #ifdef _WIN32
     // The pictures are drawn in a headless GL context of their own.
-    void SetUp() override { GTEST_SKIP() << test::kNoHeadlessGl; }
+    void SetUp() override {
+        if (!test::headless_gl_available()) {
+            GTEST_SKIP() << test::kNoHeadlessGl;
+        }
+    }
 #endif
     static fs::path root_;
 
