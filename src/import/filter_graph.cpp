@@ -17,6 +17,7 @@
 #include "import/resample.h"
 #include "platform/decimal_text.h"
 #include "platform/half_round.h"
+#include "platform/step_math.h"
 #include "ron/reader.h"
 
 namespace kr::import {
@@ -334,8 +335,8 @@ Status pass_filter(const FilterCall& call, AudioClip& clip, GraphRun&) {
            parse_gain_value(first_given({call.key("f"), call.key("frequency"), call.position(1)}),
                             kHigh ? 3000.0 : 500.0));
     const double w = corner_angle(*frequency, clip.sample_rate);
-    const double c = std::cos(w);
-    const double alpha = std::sin(w) / std::numbers::sqrt2;
+    const double c = platform::cos(w);
+    const double alpha = platform::sin(w) / std::numbers::sqrt2;
     BiquadCoefficients k;
     k.a0 = 1.0 + alpha;
     k.a1 = -2.0 * c;
@@ -356,10 +357,10 @@ Status pass_filter(const FilterCall& call, AudioClip& clip, GraphRun&) {
 Status bass(const FilterCall& call, AudioClip& clip, GraphRun&) {
     const double gain_db = plain_number(first_given({call.key("g"), call.key("gain")}));
     KR_TRY(frequency, parse_gain_value(first_given({call.key("f"), call.key("frequency")}), 100.0));
-    const double a = std::pow(10.0, gain_db / 40.0);
+    const double a = platform::pow(10.0, gain_db / 40.0);
     const double w = corner_angle(*frequency, clip.sample_rate);
-    const double c = std::cos(w);
-    const double s = std::sin(w);
+    const double c = platform::cos(w);
+    const double s = platform::sin(w);
     const double beta = 2.0 * std::sqrt(a) * (s / 2.0) * std::sqrt(a + 1.0 / a + 2.0);
     BiquadCoefficients k;
     k.b0 = a * ((a + 1.0) - (a - 1.0) * c + beta);
@@ -519,7 +520,7 @@ Result<double> parse_gain_value(std::optional<std::string_view> text, double fal
     if (trimmed.ends_with("dB")) {
         if (const auto decibels = platform::parse_whole_f64(
                 ron::trim_white_space(trimmed.substr(0, trimmed.size() - 2)))) {
-            return std::pow(10.0, *decibels / 20.0);
+            return platform::pow(10.0, *decibels / 20.0);
         }
     } else if (const auto value = platform::parse_whole_f64(trimmed)) {
         return *value;

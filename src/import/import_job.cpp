@@ -120,7 +120,13 @@ ImportResult join_import_thread(ImportHandle& handle) {
     }
     Result<void, platform::ThreadError> joined = handle.thread->join();
     handle.thread.reset();
-    if (!joined || !handle.end || !handle.end->result) {
+    if (!joined) {
+        // What the body threw tells the player (and a bug report) where it
+        // stopped: a GPU that refused, a file system error.
+        return err(ImportFailed{std::string(kImportStoppedUnexpectedly) + " (" +
+                                joined.error().message + ")"});
+    }
+    if (!handle.end || !handle.end->result) {
         return err(ImportFailed{std::string(kImportStoppedUnexpectedly)});
     }
     return std::move(*handle.end->result);

@@ -156,7 +156,8 @@ menu::ImportProgressView progress_view(ImportProgress report);
 bool import_thread_finished(const ImportHandle& handle);
 
 // Waits for the thread: its result, "no import" without a thread, "the
-// import stopped unexpectedly" when the body panicked or threw.
+// import stopped unexpectedly ({what it threw})" when the body panicked or
+// threw.
 ImportResult join_import_thread(ImportHandle& handle);
 
 // The job for importing into `assets`, its setup record starting at

@@ -9,6 +9,7 @@
 #include "game/saturating.h"
 #include "import/biquad.h"
 #include "platform/half_round.h"
+#include "platform/step_math.h"
 
 namespace kr::import {
 
@@ -30,7 +31,7 @@ BiquadCoefficients k_weighting_shelf(double rate) {
     constexpr double kHighGain = 1.5848647011308556;
     constexpr double kBandGain = 1.2587209302325617;
     constexpr double kQuality = 0.7071752369554196;
-    const double k = std::tan(kAngle / rate);
+    const double k = platform::tan(kAngle / rate);
     const double a0 = 1.0 + k / kQuality + k * k;
     BiquadCoefficients c;
     c.b0 = (kHighGain + kBandGain * k / kQuality + k * k) / a0;
@@ -44,7 +45,7 @@ BiquadCoefficients k_weighting_shelf(double rate) {
 BiquadCoefficients k_weighting_high_pass(double rate) {
     constexpr double kAngle = 119.80611514566837;  // π × 38.135 Hz
     constexpr double kQuality = 0.5003270373253953;
-    const double k = std::tan(kAngle / rate);
+    const double k = platform::tan(kAngle / rate);
     const double a0 = 1.0 + k / kQuality + k * k;
     BiquadCoefficients c;
     c.b0 = 1.0;
@@ -56,7 +57,7 @@ BiquadCoefficients k_weighting_high_pass(double rate) {
 }
 
 double loudness_of_power(double power) {
-    return -0.691 + 10.0 * std::log10(std::fmax(power, kPowerFloor));
+    return -0.691 + 10.0 * platform::log10(std::fmax(power, kPowerFloor));
 }
 
 double mean_power(const std::vector<double>& powers, const std::vector<double>& loudness,

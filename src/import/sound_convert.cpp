@@ -27,6 +27,7 @@
 #include "platform/half_round.h"
 #include "platform/overload.h"
 #include "platform/process.h"
+#include "platform/step_math.h"
 #include "platform/user_dir.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
@@ -370,24 +371,24 @@ Result<std::string> mix_and_level(std::span<const std::string> sources, std::str
         }
         clip.sample_rate = kOutputRate;
     }
-    const double measured =
-        std::visit(Overload{[&](const how::Peak&) {
-                                if (clip.samples.empty()) {
-                                    return -180.0;
-                                }
-                                float peak = 0;
-                                for (const float sample : clip.samples) {
-                                    // A not-a-number sample compares false and never wins.
-                                    if (std::abs(sample) > peak) {
-                                        peak = std::abs(sample);
-                                    }
-                                }
-                                return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-9));
-                            },
-                            [&](const how::Lufs&) { return integrated_loudness(clip); }},
-                   level);
+    const double measured = std::visit(
+        Overload{[&](const how::Peak&) {
+                     if (clip.samples.empty()) {
+                         return -180.0;
+                     }
+                     float peak = 0;
+                     for (const float sample : clip.samples) {
+                         // A not-a-number sample compares false and never wins.
+                         if (std::abs(sample) > peak) {
+                             peak = std::abs(sample);
+                         }
+                     }
+                     return 20.0 * platform::log10(std::max(static_cast<double>(peak), 1e-9));
+                 },
+                 [&](const how::Lufs&) { return integrated_loudness(clip); }},
+        level);
     const auto factor = static_cast<float>(
-        std::pow(10.0, (static_cast<double>(level_target(level)) - measured) / 20.0));
+        platform::pow(10.0, (static_cast<double>(level_target(level)) - measured) / 20.0));
     for (float& sample : clip.samples) {
         sample = std::clamp(sample * factor, -1.0f, 1.0f);
     }

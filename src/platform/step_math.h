@@ -20,6 +20,12 @@ double exp(double x);
 double log(double x);
 double pow(double x, double y);
 
+// The common logarithm as the natural one's quotient, the same on every
+// system like its parts.
+inline double log10(double x) {
+    return log(x) / log(10.0);
+}
+
 inline float sin(float x) {
     return static_cast<float>(sin(static_cast<double>(x)));
 }

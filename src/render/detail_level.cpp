@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/float_order.h"
+#include "platform/step_math.h"
 
 namespace kr::render {
 
@@ -21,7 +22,7 @@ float column_length(const Mat4& m, int c) {
 
 float lod_pixel_scale(float width, float height, float fov_degrees) {
     const float half = fov_degrees * 0.5f * 3.14159265358979f / 180.0f;
-    return (width / 640.0f) * ((height * 0.5f) / std::max(std::tan(half), 0.0001f));
+    return (width / 640.0f) * ((height * 0.5f) / std::max(platform::tan(half), 0.0001f));
 }
 
 std::uint32_t choose_detail_level(const ShapeLodInfo& lod, const Mat4& transform,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/angles.h"
+#include "platform/step_math.h"
 #include "render/dynamic_draw.h"
 #include "render/glass_region.h"
 #include "render/instance_draw.h"
@@ -187,7 +188,7 @@ void regroup_static_instances(Renderer& r, const Queue& queue, const RenderView&
 // The tangent of half the projection's own vertical field of view, for the
 // culling and the post stage.
 float tan_half_fov_y(const RenderView& view) {
-    return std::tan(std::clamp(view.fov, 1.0f, 179.0f) * game::kDegToRad * 0.5f);
+    return platform::tan(std::clamp(view.fov, 1.0f, 179.0f) * game::kDegToRad * 0.5f);
 }
 
 // Fills the frame's part of the uniform (camera, time, lights, shadow

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/angles.h"
+#include "platform/step_math.h"
 
 namespace kr::render {
 namespace {
@@ -24,8 +25,8 @@ V3 normalize(const V3& v) {
 }  // namespace
 
 std::array<float, 3> camera_forward(const ViewCamera& camera) {
-    return {std::sin(camera.yaw) * std::cos(camera.pitch),
-            std::cos(camera.yaw) * std::cos(camera.pitch), std::sin(camera.pitch)};
+    return {platform::sin(camera.yaw) * platform::cos(camera.pitch),
+            platform::cos(camera.yaw) * platform::cos(camera.pitch), platform::sin(camera.pitch)};
 }
 
 Mat4 view_projection(const ViewCamera& camera, float aspect, float near, float far, float fov) {
@@ -37,7 +38,7 @@ Mat4 view_projection(const ViewCamera& camera, float aspect, float near, float f
     const Mat4 view{r[0], u[0], -f[0], 0.0f, r[1],       u[1],       -f[1],     0.0f,
                     r[2], u[2], -f[2], 0.0f, -dot(r, p), -dot(u, p), dot(f, p), 1.0f};
     const float fovy = std::clamp(fov, 1.0f, 179.0f) * game::kDegToRad;
-    const float g = std::cos(fovy / 2.0f) / std::sin(fovy / 2.0f);
+    const float g = platform::cos(fovy / 2.0f) / platform::sin(fovy / 2.0f);
     const float n = std::max(near, 0.001f);
     const float F = far;
     const Mat4 projection{g / aspect,  0.0f,  0.0f, 0.0f, 0.0f,
@@ -74,7 +75,7 @@ void write_point_lights(Globals& globals, std::span<const PointLight> lights) {
 Vec4 linear_fog_color(const Vec4& fog_color) {
     Vec4 out{0.0f, 0.0f, 0.0f, 1.0f};
     for (std::size_t i = 0; i < 3; ++i) {
-        out[i] = std::pow(std::clamp(fog_color[i], 0.0f, 1.0f), 2.2f);
+        out[i] = platform::pow(std::clamp(fog_color[i], 0.0f, 1.0f), 2.2f);
     }
     return out;
 }

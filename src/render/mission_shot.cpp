@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/step_math.h"
 #include "render/scene/light_map.h"
 
 namespace kr::render {
@@ -86,8 +87,8 @@ std::vector<DynamicInstance> mission_shot_tanks(const scene::RenderScene& scene,
                                                 const RenderView& view, const Vec3& shadow,
                                                 const std::string& shape, std::size_t count) {
     const scene::TerrainView terrain{scene.terrain, scene.square_size, scene.terrain_origin};
-    const float fx = std::sin(view.yaw);
-    const float fy = std::cos(view.yaw);
+    const float fx = platform::sin(view.yaw);
+    const float fy = platform::cos(view.yaw);
     const float shadow_flat = std::sqrt(shadow.x * shadow.x + shadow.y * shadow.y);
 
     struct Spot {

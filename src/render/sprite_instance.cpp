@@ -1,4 +1,5 @@
 #include "render/sprite_instance.h"
+#include "platform/step_math.h"
 
 #include <algorithm>
 #include <bit>
@@ -54,7 +55,7 @@ std::pair<Vec3, Vec3> sprite_axes(const SpriteInstance& sprite, const Vec3& came
 
 float srgb_to_linear(float value) {
     const float x = std::clamp(value, 0.0f, 1.0f);
-    return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    return x <= 0.04045f ? x / 12.92f : platform::pow((x + 0.055f) / 1.055f, 2.4f);
 }
 
 std::pair<Vec3, Vec3> sprite_camera_axes(const Vec3& forward) {
@@ -65,8 +66,8 @@ std::pair<Vec3, Vec3> sprite_camera_axes(const Vec3& forward) {
 std::array<SpriteVertex, 6> sprite_vertices(const SpriteInstance& sprite, const Vec3& camera,
                                             const Vec3& camera_right, const Vec3& camera_up) {
     const float h = sprite.size * 0.5f;
-    const float s = std::sin(sprite.rotation);
-    const float c = std::cos(sprite.rotation);
+    const float s = platform::sin(sprite.rotation);
+    const float c = platform::cos(sprite.rotation);
     const auto [r, u] = sprite_axes(sprite, camera_right, camera_up);
     const Vec3 rt = r * c + u * s;
     const Vec3 ut = u * c - r * s;

@@ -332,15 +332,15 @@ constexpr float kSoundSteps = 4.0f;
 // What a player on Windows imports of the earlier game is what a player on
 // Linux imports of the same installation: its stand-in, imported by
 // korvel.exe under Wine and by this machine's korvel, gives the same files
-// byte for byte. Both go without the two helpers a Linux machine may have and the
-// Windows build never uses: ffmpeg, which makes the mixed sounds where it
-// is found (a Linux PATH may have it, the prefix's has none), and EGL,
-// through which the Linux import renders the mission pictures (the Windows
-// build has no headless GL context and shades the terrain instead). So the
-// Linux run has an empty PATH and no EGL driver, and every file of the
-// asset folder is held to the Windows one's bytes (the pictures' codecs and
-// the placeholders, the converted shapes, missions and lists), but for the
-// mixed sounds, held to the same sound.
+// byte for byte. Both render the mission pictures on a headless context of
+// Mesa's software rasteriser, korvel.exe through WGL on Wine's X11 driver
+// (so under Xvfb), korvel through EGL. Both go without ffmpeg, which makes
+// the mixed sounds where it is found (a Linux PATH may have it, the
+// prefix's has none and the Windows build never uses it): the Linux run has
+// an empty PATH. Every file of the asset folder is held to the Windows
+// one's bytes (the mixer's filters and loudness, the pictures' codecs, the
+// rendered mission pictures, the converted shapes, missions and lists), but
+// for the mixed sounds, held to the same sound.
 TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     const fs::path install = run_ / "standin";
     ASSERT_TRUE(run_tool({KR_STANDIN_EXE, install.string()}, run_, "standin"));
@@ -352,10 +352,7 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
                    "--data",    (run_ / "linux-user").string(),
                    "--no-sound"};
     native.env = {"HOME=" + (run_ / "home").string(), "XDG_DATA_HOME=" + (run_ / "xdg").string(),
-                  "PATH=" + (run_ / "no-programs").string(),
-                  // libglvnd's list of EGL drivers, naming none.
-                  "__EGL_VENDOR_LIBRARY_FILENAMES=" + (run_ / "no-programs" / "none.json").string(),
-                  "KR_NO_ERROR_DIALOG=1"};
+                  "PATH=" + (run_ / "no-programs").string(), "KR_NO_ERROR_DIALOG=1"};
     native.out = run_ / "linux_out.txt";
     native.err = run_ / "linux_err.txt";
     ASSERT_EQ(KorvelProcess(native).wait_exit(kImportLimit), std::optional<int>(0))
@@ -375,19 +372,27 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
         << read_text(windows.out) << read_text(windows.err);
 
     // Both reports tell the same: as many files made, the same warnings
-    // (the mixed sounds and the placeholder pictures among them).
+    // (the mixed sounds among them), and every mission picture rendered:
+    // none left to the shaded terrain, none whose rendering failed.
     const std::string linux_report = report_body(read_text(native.err));
-    EXPECT_NE(linux_report.find("placeholder picture"), std::string::npos) << linux_report;
+    EXPECT_EQ(linux_report.find("placeholder picture"), std::string::npos) << linux_report;
+    EXPECT_EQ(linux_report.find("not rendered"), std::string::npos) << linux_report;
     EXPECT_EQ(report_body(read_text(windows.err)), linux_report);
 
     const std::map<std::string, std::string> linux_files = files_with_bytes(run_ / "linux");
     const std::map<std::string, std::string> windows_files = files_with_bytes(run_ / "windows");
     ASSERT_FALSE(linux_files.empty());
+    const auto mission_picture = [](const std::string& path) {
+        return path.starts_with("missions/") && path.ends_with(".png");
+    };
     const auto mixed = [&](const std::string& path) {
         return linux_report.find(path + ": made by the built-in mixer") != std::string::npos;
     };
     std::size_t same = 0;
+    std::size_t pictures = 0;
+    std::size_t same_pictures = 0;
     for (const auto& [path, bytes] : linux_files) {
+        pictures += mission_picture(path) ? 1 : 0;
         const auto found = windows_files.find(path);
         if (found == windows_files.end()) {
             ADD_FAILURE() << path << ": not written by the Windows import";
@@ -406,13 +411,16 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
                               bytes.begin());
         } else {
             ++same;
+            same_pictures += mission_picture(path) ? 1 : 0;
         }
     }
+    EXPECT_GT(pictures, 0u) << "the Linux import wrote no mission picture";
     for (const auto& [path, bytes] : windows_files) {
         EXPECT_TRUE(linux_files.count(path)) << path << ": written by the Windows import alone";
     }
     std::cout << linux_files.size() << " files of the Linux import, " << windows_files.size()
-              << " of the Windows import, " << same << " byte for byte the same\n";
+              << " of the Windows import, " << same << " byte for byte the same; " << same_pictures
+              << " of the " << pictures << " mission pictures\n";
 }
 #endif
 

@@ -204,7 +204,7 @@ TEST_F(ImportJobRun, AnImportThatPanicsOrIsMissingFailsWithItsOwnText) {
     ImportJob job = started([](ImportOptions) -> ImportResult { throw std::runtime_error("x"); });
     poll_until_collected(job);
     ASSERT_TRUE(job.ui.report);
-    EXPECT_EQ(job.ui.report->summary, "The import failed: the import stopped unexpectedly.");
+    EXPECT_EQ(job.ui.report->summary, "The import failed: the import stopped unexpectedly (x).");
 
     ImportHandle none;
     const ImportResult joined = join_import_thread(none);

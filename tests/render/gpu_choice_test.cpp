@@ -89,7 +89,9 @@ TEST(ChooseAdapter, RendererStringsGiveTheDeviceType) {
 
 TEST(CreateGpu, OpensTheHeadlessAdapterWithoutASurface) {
 #ifdef _WIN32
-    GTEST_SKIP() << test::kNoHeadlessGl;
+    if (!test::headless_gl_available()) {
+        GTEST_SKIP() << test::kNoHeadlessGl;
+    }
 #endif
     test::rasterise_on_the_calling_thread();
     auto gpu = create_gpu(nullptr, gpu::Instance{},

@@ -2,9 +2,10 @@
 
 // A device on a headless GL context for tests that draw. Making one fails
 // the test, with the reason, when the machine has no OpenGL 4.5 context to
-// offer: these tests are meant to run, never to be skipped. On Windows,
-// which has no EGL to make a context without a window, they are skipped
-// (kNoHeadlessGl says why).
+// offer: these tests are meant to run, never to be skipped. On Windows the
+// context is WGL's, on a hidden window; under Wine that takes Wine's X11
+// driver, so without an X display they are skipped (kNoHeadlessGl says
+// why).
 
 #include <cstdlib>
 #include <memory>
@@ -19,13 +20,22 @@ namespace kr::test {
 
 // Why a test that draws is skipped on Windows.
 inline constexpr const char* kNoHeadlessGl =
-    "needs a headless OpenGL context, which Linux makes with EGL and Windows has none of";
+    "needs a headless OpenGL context, which WGL makes under Wine only on an X display";
+
+#ifdef _WIN32
+// Whether WGL makes a headless context here: for the tests that draw
+// through a context of their own making rather than make_headless_gpu.
+inline bool headless_gl_available() {
+    static const bool made = render::gpu::create_headless_context().ok();
+    return made;
+}
+#endif
 
 // Many test processes draw at once, and the test pictures are small:
 // llvmpipe rasterises on the calling thread (unless the caller chose a
 // number of threads). Its worker threads also crashed LeakSanitizer's
-// exit-time scan now and then on a loaded machine. (Mesa's variable: the
-// Windows build draws nothing headless.)
+// exit-time scan now and then on a loaded machine. (Mesa's variable, read
+// from the Linux environment: under Wine the test run sets it.)
 inline void rasterise_on_the_calling_thread() {
 #ifndef _WIN32
     setenv("LP_NUM_THREADS", "0", 0);

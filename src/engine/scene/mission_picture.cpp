@@ -14,6 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/file_write.h"
 #include "platform/panic.h"
+#include "platform/step_math.h"
 #include "platform/work_ahead.h"
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
@@ -58,7 +59,7 @@ const std::array<float, 256>& linear_table() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
         for (std::size_t c = 0; c < t.size(); ++c) {
-            t[c] = std::pow(static_cast<float>(c) / 255.0f, 2.2f);
+            t[c] = platform::pow(static_cast<float>(c) / 255.0f, 2.2f);
         }
         return t;
     }();
@@ -69,7 +70,7 @@ const std::array<float, 256>& linear_table() {
 // clamped to 0..255 and truncated; a negative or NaN mean counts as 0.
 std::uint8_t encode_by_formula(float mean) {
     const float linear = mean > 0.0f ? mean : 0.0f;
-    const float value = std::pow(linear, kEncodeExponent) * 255.0f + 0.5f;
+    const float value = platform::pow(linear, kEncodeExponent) * 255.0f + 0.5f;
     return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
 }
 
@@ -349,8 +350,10 @@ Status PictureSession::draw(const std::filesystem::path& asset_dir,
                                       kMissionPictureHeight);
     }();
     // The asset directory is the import's work folder: a line names a file
-    // by its asset path, as the rest of the report does.
-    const std::string folder = assets::path_to_text(asset_dir) + "/";
+    // by its asset path, as the rest of the report does. The renderer joins
+    // the folder and the asset path with the system's separator (a
+    // backslash on Windows).
+    const std::string folder = assets::path_to_text(asset_dir / "");
     for (std::string line : kept_.take()) {
         if (line.starts_with("warning: ")) {
             line.erase(0, 9);

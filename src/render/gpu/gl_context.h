@@ -31,8 +31,10 @@ struct GlContext {
 };
 
 // An off-screen OpenGL 4.5 core context with no window and no surface: Mesa's
-// EGL surfaceless platform (llvmpipe when there is no GPU). The error says
-// which step failed and the EGL error code.
+// EGL surfaceless platform (llvmpipe when there is no GPU). On Windows WGL
+// needs a window, so the context has a hidden one of its own: it may be made
+// current on any thread, but it lives only as long as the thread that made
+// it. The error says which step failed and the EGL or Windows error code.
 Result<std::unique_ptr<GlContext>> create_headless_context();
 
 // Devices remember which context they made current last, to skip making it

@@ -8,6 +8,7 @@
 #include "assets/picture_file.h"
 #include "platform/ascii.h"
 #include "platform/file_read.h"
+#include "platform/step_math.h"
 #include "render/effect_shape_cache.h"
 
 namespace kr::render::scene {
@@ -31,7 +32,7 @@ float max3(float a, float b, float c) {
 
 // The shared flicker of a wisp's flames and light, 0.6..1.0.
 float wisp_flicker(float t, float phase) {
-    return (std::sin(1.3f * t + phase) * 0.5f + 0.5f) * 0.4f + 0.6f;
+    return (platform::sin(1.3f * t + phase) * 0.5f + 0.5f) * 0.4f + 0.6f;
 }
 
 bool is_lantern(const std::filesystem::path& shape) {
@@ -61,7 +62,7 @@ std::optional<FireSource> lantern_source(const StaticCaster& placement) {
     source.z = position[2];
     source.radius = 7.0f * scale;
     source.phase =
-        kTwoPi * frac(std::sin(12.9898f * position[0] + 78.233f * position[1]) * 43758.547f);
+        kTwoPi * frac(platform::sin(12.9898f * position[0] + 78.233f * position[1]) * 43758.547f);
     return source;
 }
 
@@ -319,9 +320,9 @@ void add_fire_light(const FireSource& fire, float t, const std::array<float, 3>&
     float y = fire.y;
     float z = fire.z;
     if (fire.kind == kWispFire) {
-        x += 0.8f * std::sin(0.31f * t + p);
-        y += 0.8f * std::cos(2.0f * p + 0.27f * t);
-        z += 0.45f * std::sin(3.0f * p + 0.9f * t);
+        x += 0.8f * platform::sin(0.31f * t + p);
+        y += 0.8f * platform::cos(2.0f * p + 0.27f * t);
+        z += 0.45f * platform::sin(3.0f * p + 0.9f * t);
     }
     const float s = std::max(fire.radius / 7.0f, 1.0f);
     const float fade =
@@ -336,8 +337,8 @@ void add_fire_light(const FireSource& fire, float t, const std::array<float, 3>&
         flicker = wisp_flicker(t, p);
         green = 0.42f;
     } else {
-        flicker = 0.86f + 0.1f * std::sin(7.3f * t + p) * std::sin(2.0f * p + 3.1f * t) +
-                  0.04f * std::sin(3.0f * p + 17.0f * t);
+        flicker = 0.86f + 0.1f * platform::sin(7.3f * t + p) * platform::sin(2.0f * p + 3.1f * t) +
+                  0.04f * platform::sin(3.0f * p + 17.0f * t);
         green = 0.45f;
     }
     const float intensity = flicker * fade * fade;
@@ -388,12 +389,12 @@ std::vector<SpriteInstance> build_flame_sprites(const LightEffects& effects) {
             // The rise cycle, 0..1 over and over.
             const float u = frac(0.37f * a + 0.25f * t);
             const float b = a + 0.7f * u;
-            const float q = (std::fabs(std::sin(1.7f * a)) * 1.2f + 0.6f) * c;
+            const float q = (std::fabs(platform::sin(1.7f * a)) * 1.2f + 0.6f) * c;
             SpriteInstance sprite;
             sprite.texture_path = texture;
             sprite.colour = {1.0f, 1.0f, 1.0f, (1.0f - u) * flicker};
             sprite.orientation = static_cast<std::uint32_t>(SpriteOrientation::CameraFacing);
-            sprite.position = {fire.x + std::cos(b) * q, fire.y + std::sin(b) * q,
+            sprite.position = {fire.x + platform::cos(b) * q, fire.y + platform::sin(b) * q,
                                fire.z + 6.0f * c * u};
             sprite.size = 0.4f * c * (1.0f - 0.5f * u);
             sprite.rotation = 0.4f * t + p;
@@ -437,8 +438,8 @@ const std::vector<PointLight>& update_effects(LightEffects& effects, float dt,
             continue;
         }
         const float f =
-            std::cos(23.0f * t) *
-                (0.2f * std::sin(static_cast<float>(projectile.projectile) + 37.0f * t)) +
+            platform::cos(23.0f * t) *
+                (0.2f * platform::sin(static_cast<float>(projectile.projectile) + 37.0f * t)) +
             0.8f;
         candidates.push_back({0.0f, projectile.x, projectile.y, projectile.z, 3.0f, 0.15f * f,
                               0.0825f * f, 0.03f * f});

@@ -7,6 +7,7 @@
 #include "assets/layout.h"
 #include "game/angles.h"
 #include "platform/ascii.h"
+#include "platform/step_math.h"
 #include "render/scene/scene_fields.h"
 #include "render/scene/scene_terrain.h"
 #include "render/textures/parallel_map.h"
@@ -50,9 +51,9 @@ Vec4f placement_rotation(const std::vector<float>& rotation) {
         if (len2 > 0.0f) {
             const float len = std::sqrt(len2);
             const float h = rotation[3] * -game::kDegToRad * 0.5f;
-            const float s = std::sin(h);
+            const float s = platform::sin(h);
             return {rotation[0] / len * s, rotation[1] / len * s, rotation[2] / len * s,
-                    std::cos(h)};
+                    platform::cos(h)};
         }
     }
     return {0.0f, 0.0f, 0.0f, 1.0f};

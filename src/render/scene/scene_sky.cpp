@@ -7,6 +7,7 @@
 #include "assets/layout.h"
 #include "game/angles.h"
 #include "platform/file_read.h"
+#include "platform/step_math.h"
 #include "render/scene/scene_fields.h"
 #include "ron/reader.h"
 
@@ -118,7 +119,8 @@ std::vector<SkySpriteEntry> parse_sky_sprites(std::string_view text) {
         const float e = *el * game::kDegToRad;
         SkySpriteEntry sprite;
         sprite.image = std::string(words[0]);
-        sprite.direction = {std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), std::sin(e)};
+        sprite.direction = {platform::sin(a) * platform::cos(e),
+                            platform::cos(a) * platform::cos(e), platform::sin(e)};
         sprite.angular_size = *size * game::kDegToRad;
         sprites.push_back(std::move(sprite));
     }

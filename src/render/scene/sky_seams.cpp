@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/byte_round.h"
+#include "platform/step_math.h"
 
 namespace kr::render::scene {
 
@@ -85,7 +86,8 @@ void smooth_sky_seams(std::vector<std::vector<std::uint8_t>>& faces, std::size_t
     std::vector<float> weight(d);
     for (std::size_t j = 0; j < d; ++j) {
         weight[j] = static_cast<float>(
-            (std::cos(static_cast<double>(j) * std::numbers::pi / static_cast<double>(d)) + 1.0) *
+            (platform::cos(static_cast<double>(j) * std::numbers::pi / static_cast<double>(d)) +
+             1.0) *
             0.5);
     }
     for (int pass = 0; pass < 4; ++pass) {

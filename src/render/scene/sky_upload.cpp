@@ -1,4 +1,5 @@
 #include "render/scene/sky_upload.h"
+#include "platform/step_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ std::array<float, 12> sky_sprite_uniform(std::span<const SkySprite> sprites) {
         slot[0] = sprites[k].direction[0];
         slot[1] = sprites[k].direction[1];
         slot[2] = sprites[k].direction[2];
-        slot[3] = std::tan(sprites[k].angular_size);
+        slot[3] = platform::tan(sprites[k].angular_size);
     }
     return out;
 }

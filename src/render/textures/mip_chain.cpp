@@ -9,6 +9,7 @@
 
 #include "platform/byte_round.h"
 #include "platform/panic.h"
+#include "platform/step_math.h"
 
 namespace kr::render {
 
@@ -20,7 +21,7 @@ int nearest_byte(float x) {
 
 int encoded(float x, ChannelMode mode) {
     if (mode == ChannelMode::srgb) {
-        return nearest_byte(std::pow(x, 0.45454544f) * 255.0f);
+        return nearest_byte(platform::pow(x, 0.45454544f) * 255.0f);
     }
     return nearest_byte(x * 255.0f);
 }
@@ -56,7 +57,7 @@ ChannelTables make_tables(ChannelMode mode) {
     ChannelTables t{};
     for (int i = 0; i < 256; ++i) {
         const float unit = static_cast<float>(i) / 255.0f;
-        t.decode[i] = mode == ChannelMode::srgb ? std::pow(unit, 2.2f) : unit;
+        t.decode[i] = mode == ChannelMode::srgb ? platform::pow(unit, 2.2f) : unit;
         t.threshold[i] =
             i == 0 ? -std::numeric_limits<float>::infinity() : smallest_encoding_to(i, mode);
     }

@@ -101,7 +101,8 @@ protected:
         // Every case but the window that fails to open draws through the
         // windows' headless GL contexts.
         if (std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
-            "WindowAndDrawingFailuresOfTheSetupScreenAreItsErrors") {
+            "WindowAndDrawingFailuresOfTheSetupScreenAreItsErrors" &&
+            !test::headless_gl_available()) {
             GTEST_SKIP() << test::kNoHeadlessGl;
         }
     }

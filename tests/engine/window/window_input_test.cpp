@@ -75,7 +75,11 @@ protected:
         engine.graphics->window = window;
         // Resizes and display modes configure the surface again: one over a
         // context without a window, on the software rasteriser.
-#ifndef _WIN32
+#ifdef _WIN32
+        if (!test::headless_gl_available()) {
+            return;
+        }
+#endif
         test::rasterise_on_the_calling_thread();
         auto context = render::gpu::create_headless_context();
         EXPECT_TRUE(context.ok()) << context.error();
@@ -89,11 +93,12 @@ protected:
         engine.graphics->device = gpu->device;
         engine.graphics->queue = gpu->queue;
         engine.graphics->config = *surface->default_configuration(gpu->adapter, 800, 600);
-#endif
     }
 #ifdef _WIN32
     void SetUp() override {
-        GTEST_SKIP() << test::kNoHeadlessGl;
+        if (!test::headless_gl_available()) {
+            GTEST_SKIP() << test::kNoHeadlessGl;
+        }
     }
 #endif
 

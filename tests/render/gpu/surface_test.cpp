@@ -77,7 +77,9 @@ TEST(GameSurfaceConfiguration, OneFrameAheadCopyUsagesAndThePresentMode) {
 // draws into a window is tested without a display.
 TEST(HeadlessSurface, ConfiguresHandsOutAnImageToClearAndReadBackAndPresents) {
 #ifdef _WIN32
-    GTEST_SKIP() << test::kNoHeadlessGl;
+    if (!test::headless_gl_available()) {
+        GTEST_SKIP() << test::kNoHeadlessGl;
+    }
 #endif
     test::rasterise_on_the_calling_thread();
     auto context = create_headless_context();

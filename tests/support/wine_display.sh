@@ -1,0 +1,73 @@
+#!/bin/sh
+# The X display the cross build's drawing tests run on under Wine: Wine's
+# WGL contexts come from its X11 driver, so a headless context needs an X
+# server. One Xvfb serves the whole test run (a CTest fixture starts and
+# stops it), with a Wine prefix of its own: the desktop of a prefix takes
+# the display of the first program its wineserver starts, so the prefix of
+# the tests without a display cannot be shared.
+#
+#   wine_display.sh start DIR PREFIX   starts Xvfb, its display number in DIR
+#   wine_display.sh stop DIR PREFIX    ends PREFIX's wineserver and the Xvfb
+#   wine_display.sh run DIR command... runs the command on that display, or
+#                                      without one when none was started
+#                                      (the listing of the tests at build time)
+set -u
+action=$1
+dir=$2
+shift 2
+
+end_wineserver() {
+    # A wineserver still running from before (the listing, an earlier run)
+    # holds a desktop on another display, or on none.
+    WINEPREFIX=$1 wineserver -k 2>/dev/null
+    return 0
+}
+
+end_xvfb() {
+    if [ -f "$dir/pid" ]; then
+        kill "$(cat "$dir/pid")" 2>/dev/null
+        rm -f "$dir/pid" "$dir/display"
+    fi
+}
+
+case "$action" in
+start)
+    prefix=$1
+    end_xvfb
+    end_wineserver "$prefix"
+    mkdir -p "$dir"
+    rm -f "$dir/ready"
+    mkfifo "$dir/ready"
+    # Xvfb picks a free display itself and writes its number when it
+    # accepts connections; its output goes to a file, so that CTest does
+    # not wait for it to end.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+        3>"$dir/ready" >"$dir/xvfb.log" 2>&1 </dev/null &
+    echo $! >"$dir/pid"
+    read -r number <"$dir/ready"
+    rm -f "$dir/ready"
+    if [ -z "$number" ]; then
+        echo "Xvfb did not start:" >&2
+        cat "$dir/xvfb.log" >&2
+        exit 1
+    fi
+    echo ":$number" >"$dir/display"
+    ;;
+stop)
+    end_wineserver "$1"
+    end_xvfb
+    ;;
+run)
+    if [ -f "$dir/display" ] && [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
+        DISPLAY=$(cat "$dir/display")
+        export DISPLAY
+    else
+        unset DISPLAY
+    fi
+    exec "$@"
+    ;;
+*)
+    echo "wine_display.sh: start, stop or run" >&2
+    exit 2
+    ;;
+esac
