@@ -189,9 +189,7 @@ Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view nam
     if (bad != unreadable.end()) {
         std::error_code ec;
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
-            if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
-                return kr::err(kept.error());
-            }
+            KR_CHECK(platform::keep_file_aside(path, shell::kBadFileSuffix));
             console_log(log, 1,
                         "saves: the unreadable " + std::string(name) + " was kept as " +
                             std::string(name) + std::string(shell::kBadFileSuffix));
