@@ -187,23 +187,14 @@ Result<PictureRenderer> make_picture_renderer(std::shared_ptr<render::RenderShar
                                               const std::filesystem::path& asset_dir,
                                               std::string_view mission, float time, bool animated,
                                               std::uint32_t factor, bool count_line) {
-    auto built = render::scene::build_mission_scene(asset_dir, mission, *shared);
-    if (!built.ok()) {
-        return err(std::move(built).error());
-    }
+    KR_TRY(built, render::scene::build_mission_scene(asset_dir, mission, *shared));
     if (!gpu) {
-        auto opened = render::create_gpu(nullptr, render::create_gpu_instance());
-        if (!opened.ok()) {
-            return err(std::move(opened).error());
-        }
+        KR_TRY(opened, render::create_gpu(nullptr, render::create_gpu_instance()));
         gpu = std::move(opened).value();
     }
-    auto renderer = render::create_renderer(gpu->device, gpu->queue, kPictureFormat,
-                                            render::renderer_scene_of(built->scene),
-                                            picture_render_settings(), *shared);
-    if (!renderer.ok()) {
-        return err(std::move(renderer).error());
-    }
+    KR_TRY(renderer, render::create_renderer(gpu->device, gpu->queue, kPictureFormat,
+                                             render::renderer_scene_of(built->scene),
+                                             picture_render_settings(), *shared));
     std::vector<render::DynamicInstance> instances;
     std::vector<render::scene::InstanceLighting> lighting;
     if (animated) {
@@ -341,11 +332,8 @@ Status PictureSession::draw(const std::filesystem::path& asset_dir,
                             const std::filesystem::path& asset, std::string_view mission,
                             const PictureCamera& camera, std::vector<std::string>& warnings) {
     Status made = [&]() -> Status {
-        auto renderer = make_picture_renderer(shared_, gpu_, asset_dir, mission, 1.0f, true,
-                                              kMissionPictureFactor, false);
-        if (!renderer.ok()) {
-            return err(std::move(renderer).error());
-        }
+        KR_TRY(renderer, make_picture_renderer(shared_, gpu_, asset_dir, mission, 1.0f, true,
+                                               kMissionPictureFactor, false));
         return render_mission_picture(*renderer, asset_dir / asset, camera, kMissionPictureWidth,
                                       kMissionPictureHeight);
     }();
