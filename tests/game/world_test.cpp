@@ -9,6 +9,9 @@
 
 #include "game/flags.h"
 #include "game/map_objects.h"
+#include "game/snapshot.h"
+#include "game/tank_index.h"
+#include "game/world_step.h"
 #include "platform/panic.h"
 #include "support/world_fixtures.h"
 
@@ -334,6 +337,74 @@ TEST(World, PredictionOfNoLiveTankChangesNothing) {
     EXPECT_EQ(world.tanks.size(), 2u);
     EXPECT_EQ(world.tanks[0].input, TankInput{});
     EXPECT_EQ(world.events.size(), 1u);
+}
+
+// A client predicting its tank's step into another tank runs the same
+// contact as the server's step when it holds the other tank's exact state of
+// that moment: the server steps the client's tank first, so that is the
+// other's state after the step before. The other takes the pushes of the
+// step as the server's does: a step may meet it twice, the second time at
+// the speed the first gave it. Each server step is re-run on a
+// client's world from the server's states before it; the steps where only
+// the client's tank met the other (the other's own move bumping back is a
+// step the client never runs) must come out to the bit.
+TEST(World, PredictionOfAMoveIntoAnotherTankIsTheServersStepGivenTheOthersExactState) {
+    const auto params = test::tank_params_named();
+    World server = flat_world();
+    const EntityId own = add_tank(server, params, {0.4f, 0.0f, 0.5f}, kIdentityRotation);
+    const EntityId other =
+        add_tank(server, params, {0.0f, 14.0f, 0.5f}, test::yaw_rotation(180.0f));
+    World client = flat_world();
+    client.authority = false;
+    for (const EntityId id : {own, other}) {
+        const Tank& tank = *find_tank(server, id);
+        ASSERT_EQ(add_tank(client, params, tank.position, tank.rotation), id);
+    }
+    find_tank(client, own)->replicated = true;
+    // A tank fresh from add_tank takes its weapon state in its first step.
+    (void)step_world(server);
+
+    const auto place = [&](EntityId id) {
+        Tank& tank = *find_tank(client, id);
+        restore_tank_state(tank, collect_tank_state(*find_tank(server, id)));
+        reindex_tank(client, static_cast<std::size_t>(&tank - client.tanks.data()));
+    };
+    int contacts = 0;
+    for (int step = 0; step < 1500; ++step) {
+        // The client's tank turns toward the other and rams it, backing off
+        // now and then.
+        const Tank& from = *find_tank(server, own);
+        const Vec3 to_other = find_tank(server, other)->position - from.position;
+        const Vec3 ahead = from.rotation[1];
+        TankInput input;
+        input.turn = ahead.x * to_other.y - ahead.y * to_other.x > 0.0f ? -1.0f : 1.0f;
+        input.throttle = step % 70 < 50 ? 1.0f : -1.0f;
+        set_tank_input(server, own, input);
+        place(own);
+        place(other);
+        client.clock_ms = server.clock_ms;
+
+        const std::vector<WorldEvent> events = step_world(server);
+        bool own_met = false;
+        bool other_met = false;
+        for (const WorldEvent& event : events) {
+            if (const auto* hit = std::get_if<Collided>(&event);
+                hit != nullptr && hit->contact.kind == CollisionKind::Tank) {
+                (hit->tank == own ? own_met : other_met) = true;
+            }
+        }
+        client.prediction_pass = true;
+        (void)predict_local_tank(client, own, input);
+        client.prediction_pass = false;
+        if (!own_met || other_met) {
+            continue;
+        }
+        ++contacts;
+        SCOPED_TRACE(step);
+        EXPECT_EQ(collect_tank_state(*find_tank(client, own)),
+                  collect_tank_state(*find_tank(server, own)));
+    }
+    EXPECT_GT(contacts, 20);
 }
 
 }  // namespace
