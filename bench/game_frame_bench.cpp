@@ -380,7 +380,9 @@ int run(bool all_effects, int frames, int rounds) {
     const render::DrawTarget target{gpu->device, gpu->queue, image.create_view(), kWidth, kHeight};
 
     test::set_server_bots(host, kTanks - 1, kTanks);
-    engine::start_hosted_game(host, *e.hooks, kMission, false, false);
+    engine::HostClientSide client_side(host, *e.hooks);
+    engine::start_hosted_game(host.link, host.rules, host.client, host.console.log, *e.hooks,
+                              client_side, kMission, false, false);
 
     std::size_t in_game = 0;
     Formation formation;

@@ -319,7 +319,10 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 audio_of(host.audio).stop_all();
                 host.loading.lighting_pending = false;
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
-                loading_phase_1(host, m.mission_counter, m.mission_name, m.music);
+                HostDialogEffects effects(host);
+                loading_phase_1(host.console.log, host.loading, host.link, host.session,
+                                host.client, host.legacy, effects, host.data, host.audio.get(),
+                                m.mission_counter, m.mission_name, m.music);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
                 loading_phase_2(host.console.log, host.loading, host.link, host.session,
                                 m.mission_counter);

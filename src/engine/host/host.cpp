@@ -212,7 +212,9 @@ double ms_between(std::chrono::steady_clock::time_point from,
 void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts) {
     const auto t0 = std::chrono::steady_clock::now();
     parts.poll_connections();
-    process_host_events(host, hooks, [&](ClientId id) { return parts.remote_session_live(id); });
+    HostClientSide client_side(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side,
+                        [&](ClientId id) { return parts.remote_session_live(id); });
     run_due_host_timers(host.timers, [&](const HostTimer& timer) {
         switch (timer.kind) {
             case HostTimerKind::rules_event:
@@ -273,7 +275,9 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
         shell::get_setting_string(host.user.vars, "player.name"),
         shell::get_setting_string(host.user.vars, "player.team"),
         shell::get_setting_string(host.user.vars, "player.tank")};
-    connect_local_client(host, hooks, args);
+    HostClientSide client_side(host, hooks);
+    connect_local_client(host.link, host.rules, host.client, host.console.log, hooks, client_side,
+                         args);
     // The player-AI toggle of an earlier game does not carry into this one.
     change_server_state(host.rules).local_ai_driving = false;
 }
@@ -297,7 +301,8 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     host.client.pending_join.reset();
     host.client.received.map_list_requested = false;
     if (host.link.player_session) {
-        end_client_session(host, hooks, *host.link.player_session);
+        HostClientSide client_side(host, hooks);
+        end_client_session(host.link, host.rules, hooks, client_side, *host.link.player_session);
     }
     // The end of a local session does not reach another machine's server:
     // the player would stay on it, standing in its game, until this program

@@ -296,7 +296,8 @@ void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view rea
             engine::unbind_connection_player(host_.rules, *this, *connection);
         }
     } else {
-        end_client_session(host_, *this, *connection);
+        HostClientSide client_side(host_, *this);
+        end_client_session(host_.link, host_.rules, *this, client_side, *connection);
     }
     host_.rules.match.connection_players.erase(*connection);
 }

@@ -201,19 +201,19 @@ SoloTally solo_tally(const LocalLink& link, const RulesPart& rules) {
     return tally;
 }
 
-void apply_solo_level_scales(HostContext& host, gameplay::HostHooks& hooks) {
-    if (!host.solo.run) {
+void apply_solo_level_scales(const SoloState& solo, RulesPart& rules, gameplay::HostHooks& hooks) {
+    if (!solo.run) {
         return;
     }
-    const shell::SoloRun& run = *host.solo.run;
+    const shell::SoloRun& run = *solo.run;
     if (run.position < 1 || run.position > run.levels.size()) {
         return;
     }
-    const gameplay::SoloLevelRules rules = read_solo_level_rules(run.levels[run.position - 1]);
-    (void)lend_server_state(host.rules, hooks,
+    const gameplay::SoloLevelRules level = read_solo_level_rules(run.levels[run.position - 1]);
+    (void)lend_server_state(rules, hooks,
                             [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                                gameplay::set_level_scales(state, h, rules.damage_scale,
-                                                           rules.armor_scale, rules.fire_scale);
+                                gameplay::set_level_scales(state, h, level.damage_scale,
+                                                           level.armor_scale, level.fire_scale);
                             });
 }
 
@@ -237,16 +237,16 @@ void clear_pending_level(SoloState& solo, const LocalLink& link, RulesPart& rule
     }
 }
 
-void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
-    clear_pending_level(host.solo, host.link, host.rules);
-    show_local_lives(host.client, host.link, host.rules);
-    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
-    HostDialogEffects effects(host);
-    prepare_to_load(host.legacy, effects);
-    (void)lend_server_state(host.rules, hooks,
-                            [](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                                gameplay::load_next_mission(state, h);
-                            });
+void load_next_mission_now(SoloState& solo, const LocalLink& link, RulesPart& rules,
+                           ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
+                           gameplay::HostHooks& hooks) {
+    clear_pending_level(solo, link, rules);
+    show_local_lives(client, link, rules);
+    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    prepare_to_load(legacy, effects);
+    (void)lend_server_state(rules, hooks, [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        gameplay::load_next_mission(state, h);
+    });
 }
 
 void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
@@ -278,33 +278,32 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
     set_dialog_content(host.legacy, effects, LegacyGui::soloPlayGui);
 }
 
-void finish_solo_game(HostContext& host) {
+void finish_solo_game(SoloState& solo, UserDataPart& user, const DataPart& data, ConsoleLog& log,
+                      const LocalLink& link, const RulesPart& rules, LegacyGuiPart& legacy,
+                      DialogEffects& effects) {
     // Every spawn request of a player out of lives announces the game's end
     // again: the result is recorded for the first one only.
-    if (!host.legacy.front_end || host.solo.game_over_shown) {
+    if (!legacy.front_end || solo.game_over_shown) {
         return;
     }
-    const std::string name = shell::get_setting_string(host.user.vars, "player.name");
-    if (!host.solo.run) {
-        const std::vector<shell::CampaignLevel>* levels =
-            solo_levels(host.solo, host.data, host.console.log);
+    const std::string name = shell::get_setting_string(user.vars, "player.name");
+    if (!solo.run) {
+        const std::vector<shell::CampaignLevel>* levels = solo_levels(solo, data, log);
         if (levels == nullptr) {
             return;
         }
-        host.solo.run = shell::campaign_level_at(*levels, 1);
-        if (!host.solo.run) {
+        solo.run = shell::campaign_level_at(*levels, 1);
+        if (!solo.run) {
             return;
         }
     }
-    take_tally(*host.solo.run, solo_tally(host.link, host.rules));
-    const auto [found, rank] =
-        host_record_solo_game_end(host.solo, host.user, host.console.log, name);
-    host.solo.hiscore_found = found;
-    host.solo.hiscore_rank = rank;
-    host.solo.game_over_shown = true;
-    host.solo.game_over_request = true;
-    HostDialogEffects effects(host);
-    set_dialog_content(host.legacy, effects, LegacyGui::soloGameOverGui);
+    take_tally(*solo.run, solo_tally(link, rules));
+    const auto [found, rank] = host_record_solo_game_end(solo, user, log, name);
+    solo.hiscore_found = found;
+    solo.hiscore_rank = rank;
+    solo.game_over_shown = true;
+    solo.game_over_request = true;
+    set_dialog_content(legacy, effects, LegacyGui::soloGameOverGui);
 }
 
 void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
@@ -315,35 +314,40 @@ void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
     leave_game(host, hooks);
 }
 
-void start_solo(HostContext& host, gameplay::HostHooks& hooks) {
-    change_server_state(host.rules).solo_campaign = false;
-    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
-    HostDialogEffects effects(host);
-    prepare_to_load(host.legacy, effects);
-    connect_with_args(host, hooks, rules_start_solo_level(host.rules, hooks));
+void start_solo(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
+                ClientSideEvents& client_side) {
+    change_server_state(rules).solo_campaign = false;
+    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    prepare_to_load(legacy, effects);
+    connect_with_args(link, rules, client, log, hooks, client_side,
+                      rules_start_solo_level(rules, hooks));
 }
 
-void start_tutorial(HostContext& host, gameplay::HostHooks& hooks) {
-    change_server_state(host.rules).solo_campaign = false;
-    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
-    HostDialogEffects effects(host);
-    prepare_to_load(host.legacy, effects);
-    connect_with_args(host, hooks, rules_start_target_practice(host.rules, hooks));
+void start_tutorial(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                    LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
+                    ClientSideEvents& client_side) {
+    change_server_state(rules).solo_campaign = false;
+    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
+    prepare_to_load(legacy, effects);
+    connect_with_args(link, rules, client, log, hooks, client_side,
+                      rules_start_target_practice(rules, hooks));
 }
 
-void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    gameplay::ServerState& state = change_server_state(host.rules);
+void host_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+               LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
+               ClientSideEvents& client_side, std::string_view mission) {
+    gameplay::ServerState& state = change_server_state(rules);
     state.solo_campaign = false;
     state.target_practice = false;
     const bool scrum = state.scrum;
     const bool teams = state.teams;
-    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
-    HostDialogEffects effects(host);
-    prepare_to_load(host.legacy, effects);
-    start_hosted_game(host, hooks, mission, scrum, teams);
+    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
+    prepare_to_load(legacy, effects);
+    start_hosted_game(link, rules, client, log, hooks, client_side, mission, scrum, teams);
     // As after every start: the player-AI toggle of an earlier game does not
     // carry into this one.
-    change_server_state(host.rules).local_ai_driving = false;
+    change_server_state(rules).local_ai_driving = false;
 }
 
 }  // namespace kr::engine

@@ -65,7 +65,7 @@ SoloTally solo_tally(const LocalLink& link, const RulesPart& rules);
 // The scales of the cursor's current level (its own copy, jumps applied)
 // pushed to the rules again; nothing without a current level or while the
 // state is lent.
-void apply_solo_level_scales(HostContext& host, gameplay::HostHooks& hooks);
+void apply_solo_level_scales(const SoloState& solo, RulesPart& rules, gameplay::HostHooks& hooks);
 
 // The HUD's lives: the local player's lives in decimal, empty when its record
 // has none, "3" without a local player.
@@ -79,7 +79,9 @@ void clear_pending_level(SoloState& solo, const LocalLink& link, RulesPart& rule
 // The solo screen's "Next level": the pending level cleared, the lives shown,
 // the tank selection as the screen to return to, and the rules load the next
 // campaign level (nothing while the state is lent).
-void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks);
+void load_next_mission_now(SoloState& solo, const LocalLink& link, RulesPart& rules,
+                           ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
+                           gameplay::HostHooks& hooks);
 
 // The solo screen shown between levels, with the legacy front end only. In a
 // solo campaign of the local player's own server, a level won with lives
@@ -94,7 +96,9 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks);
 // takes the local player's figures, the result goes into the player records,
 // the high-score table and the progress (host_record_solo_game_end), the
 // game-over figures are kept, and the game-over screen becomes the content.
-void finish_solo_game(HostContext& host);
+void finish_solo_game(SoloState& solo, UserDataPart& user, const DataPart& data, ConsoleLog& log,
+                      const LocalLink& link, const RulesPart& rules, LegacyGuiPart& legacy,
+                      DialogEffects& effects);
 
 // The solo game-over screen's leave: the cursor dropped, the time scale back
 // to 1, the game left with the tank selection to return to.
@@ -102,13 +106,19 @@ void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks);
 
 // The menu's Start solo: the next campaign level on the local server, the
 // local player joined. Stops the engine thread when the state is lent.
-void start_solo(HostContext& host, gameplay::HostHooks& hooks);
+void start_solo(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
+                ClientSideEvents& client_side);
 // The menu's Tutorial: target practice, the local player joined.
-void start_tutorial(HostContext& host, gameplay::HostHooks& hooks);
+void start_tutorial(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                    LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
+                    ClientSideEvents& client_side);
 // The menu's Host: a network game on the mission in the mode the custom
 // game's set-up chose (scrum, teams), the local player joined, the join
 // screen to come back to; the player-AI toggle of an earlier game does not
 // carry into it. Stops the engine thread when the state is lent.
-void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
+void host_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+               LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
+               ClientSideEvents& client_side, std::string_view mission);
 
 }  // namespace kr::engine

@@ -182,24 +182,26 @@ bool console_load_mission(RulesPart& rules, gameplay::HostHooks& hooks, std::str
                              });
 }
 
-void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
+void connect_with_args(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                       gameplay::HostHooks& hooks, ClientSideEvents& client_side,
                        const std::optional<std::vector<std::string>>& connect_args) {
     if (connect_args) {
-        connect_local_client(host, hooks, *connect_args);
+        connect_local_client(link, rules, client, log, hooks, client_side, *connect_args);
     }
-    change_server_state(host.rules).local_ai_driving = false;
+    change_server_state(rules).local_ai_driving = false;
 }
 
-void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,
-                       bool scrum, bool teams) {
+void start_hosted_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                       gameplay::HostHooks& hooks, ClientSideEvents& client_side,
+                       std::string_view mission, bool scrum, bool teams) {
     std::optional<std::vector<std::string>> args;
-    lend_server_state(host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         // The rules give team, name and tank; the join takes name, team, tank.
         const auto given = gameplay::host_custom_game(state, h, mission, scrum, teams);
         args = std::vector<std::string>{given[1], given[0], given[2]};
     });
     if (args) {
-        connect_local_client(host, hooks, *args);
+        connect_local_client(link, rules, client, log, hooks, client_side, *args);
     }
 }
 

@@ -64,15 +64,15 @@ void file_lighting_timer(HostTimers& timers) {
     (void)file_host_timer(timers, 1, HostTimerKind::loading_lighting);
 }
 
-void show_connection_error(HostContext& host, const std::string& message) {
-    HostDialogEffects effects(host);
-    set_menu_screen(host.legacy, effects, LegacyGui::connErrorGui, message);
+void show_connection_error(LegacyGuiPart& legacy, DialogEffects& effects,
+                           const std::string& message) {
+    set_menu_screen(legacy, effects, LegacyGui::connErrorGui, message);
 }
 
 // What the server names is played only as a registered music track or as a
 // file the asset index holds: never a path that leads out of the asset
 // folder.
-std::optional<std::string> loading_music_to_play(HostContext& host, audio::AudioBackend& audio,
+std::optional<std::string> loading_music_to_play(const DataPart& data, audio::AudioBackend& audio,
                                                  const std::string& text) {
     if (audio.find_music_track(text)) {
         return text;
@@ -80,7 +80,7 @@ std::optional<std::string> loading_music_to_play(HostContext& host, audio::Audio
     if (text.empty() || server_path_problem(text)) {
         return std::nullopt;
     }
-    if (const auto found = assets::resolve_indexed_path(host.data.assets, text)) {
+    if (const auto found = assets::resolve_indexed_path(data.assets, text)) {
         return assets::path_to_text(*found);
     }
     return std::nullopt;
@@ -122,22 +122,22 @@ void set_loading_progress(LoadingScreen& loading, std::string_view text) {
     loading.progress_text = std::string(text);
 }
 
-void loading_phase_1(HostContext& host, std::string_view sequence, std::string_view mission,
-                     std::string_view music_track) {
-    console_log(host.console.log, 0, "*** New Mission: " + std::string(mission));
-    console_log(host.console.log, 0, "*** Phase 1: Download Definitions & Targets");
-    HostDialogEffects effects(host);
-    close_chat_line(host.client.client_play.chat, host.legacy, effects);
-    set_loading_status(host.loading, "Loading defs...");
-    if (host.audio) {
+void loading_phase_1(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
+                     ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
+                     const DataPart& data, audio::AudioBackend* audio, std::string_view sequence,
+                     std::string_view mission, std::string_view music_track) {
+    console_log(log, 0, "*** New Mission: " + std::string(mission));
+    console_log(log, 0, "*** Phase 1: Download Definitions & Targets");
+    close_chat_line(client.client_play.chat, legacy, effects);
+    set_loading_status(loading, "Loading defs...");
+    if (audio) {
         const std::string text =
-            host.audio->find_description(music_track).value_or(std::string(music_track));
-        if (const auto play = loading_music_to_play(host, *host.audio, text)) {
-            (void)host.audio->play_music(*play);
+            audio->find_description(music_track).value_or(std::string(music_track));
+        if (const auto play = loading_music_to_play(data, *audio, text)) {
+            (void)audio->play_music(*play);
         }
     }
-    send_client_command(host.link, host.session,
-                        gameplay::MissionStartPhaseAck{1, std::string(sequence)});
+    send_client_command(link, session, gameplay::MissionStartPhaseAck{1, std::string(sequence)});
 }
 
 void loading_phase_2(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
@@ -189,53 +189,53 @@ void connection_error_text(LegacyGuiPart& legacy, DialogEffects& effects, Loadin
     set_menu_screen(legacy, effects, LegacyGui::connErrorGui, rejection_message(loading, code));
 }
 
-void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
+void handle_connection_event(ConsoleLog& log, LoadingScreen& loading, LocalLink& link,
+                             SessionPart& session, ClientPart& client, LegacyGuiPart& legacy,
+                             DialogEffects& effects, const RulesPart& rules,
+                             std::optional<shell::SettingValue>& time_scale,
+                             const ConnectionEvent& event) {
     using E = ConnectionEvent;
     std::visit(
         [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, E::Connected>) {
-                host.client.client_play.lagging = false;
-                host.client.client_play.hud.brains_visible = false;
+                client.client_play.lagging = false;
+                client.client_play.hud.brains_visible = false;
             } else if constexpr (std::is_same_v<T, E::Entered>) {
-                HostDialogEffects effects(host);
-                start_target_practice(host.console.log, host.legacy, effects, host.rules,
-                                      host.time_scale);
+                start_target_practice(log, legacy, effects, rules, time_scale);
             } else if constexpr (std::is_same_v<T, E::Dropped>) {
-                show_connection_error(host, "The server has dropped the connection: " + e.reason);
+                show_connection_error(legacy, effects,
+                                      "The server has dropped the connection: " + e.reason);
             } else if constexpr (std::is_same_v<T, E::ServerTimedOut>) {
-                show_connection_error(host, "The server connection has timed out.");
+                show_connection_error(legacy, effects, "The server connection has timed out.");
             } else if constexpr (std::is_same_v<T, E::Failed>) {
-                show_connection_error(
-                    host, host.client.received.connection_error_text + " (" + e.text + ")");
+                show_connection_error(legacy, effects,
+                                      client.received.connection_error_text + " (" + e.text + ")");
             } else if constexpr (std::is_same_v<T, E::Rejected>) {
-                HostDialogEffects effects(host);
-                connection_error_text(host.legacy, effects, host.loading, e.reason);
+                connection_error_text(legacy, effects, loading, e.reason);
             } else if constexpr (std::is_same_v<T, E::TimedOut>) {
-                show_connection_error(host, "Your connection to the server timed out.");
+                show_connection_error(legacy, effects, "Your connection to the server timed out.");
             } else if constexpr (std::is_same_v<T, E::DefinitionProgress>) {
                 const std::string text = platform::format_f64(static_cast<double>(e.number) /
                                                               static_cast<double>(e.count));
-                if (!host.legacy.dialogs.empty() &&
-                    host.legacy.dialogs.front().kind == LegacyGui::loadingGui) {
-                    set_loading_progress(host.loading, text);
+                if (!legacy.dialogs.empty() &&
+                    legacy.dialogs.front().kind == LegacyGui::loadingGui) {
+                    set_loading_progress(loading, text);
                 }
             } else if constexpr (std::is_same_v<T, E::ObjectTotal>) {
-                host.loading.object_total = e.count;
-                host.loading.object_count = 0.0f;
+                loading.object_total = e.count;
+                loading.object_count = 0.0f;
             } else if constexpr (std::is_same_v<T, E::ObjectLoaded>) {
-                host.loading.object_count += 1.0f;
+                loading.object_count += 1.0f;
                 set_loading_progress(
-                    host.loading,
-                    platform::format_f64(static_cast<double>(host.loading.object_count) /
-                                         static_cast<double>(host.loading.object_total)));
+                    loading, platform::format_f64(static_cast<double>(loading.object_count) /
+                                                  static_cast<double>(loading.object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
-                console_log(host.console.log, 0, "Mission lighting done");
-                set_full_bar(host.loading);
-                host.loading.lighting_pending = false;
-                send_client_command(
-                    host.link, host.session,
-                    gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
+                console_log(log, 0, "Mission lighting done");
+                set_full_bar(loading);
+                loading.lighting_pending = false;
+                send_client_command(link, session,
+                                    gameplay::MissionStartPhaseAck{3, loading.phase3_sequence});
             }
         },
         event.detail);

@@ -14,12 +14,16 @@
 // phase answered with its acknowledgement; and what the connection events of
 // the player's own session show on the loading and connection-error screens.
 // Engine thread only, inside the host tick.
+namespace kr::audio {
+struct AudioBackend;
+}  // namespace kr::audio
+
 namespace kr::engine {
 
+struct ClientPart;
 struct ConsoleLog;
 struct DataPart;
 struct FramePart;
-struct HostContext;
 struct HostTimers;
 struct RulesPart;
 struct SessionPart;
@@ -35,8 +39,11 @@ void set_loading_progress(LoadingScreen& loading, std::string_view text);
 // defs...", the loading music (a sound description of that name gives the
 // text played, else the track itself; only a registered music track or a
 // file of the asset index is played), then the acknowledgement.
-void loading_phase_1(HostContext& host, std::string_view sequence, std::string_view mission,
-                     std::string_view music_track);
+// Without sound output `audio` is null.
+void loading_phase_1(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
+                     ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
+                     const DataPart& data, audio::AudioBackend* audio, std::string_view sequence,
+                     std::string_view mission, std::string_view music_track);
 // MissionStartPhase2: "Loading objects..." and the acknowledgement.
 void loading_phase_2(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
                      std::string_view sequence);
@@ -61,7 +68,11 @@ void start_target_practice(ConsoleLog& log, LegacyGuiPart& legacy, DialogEffects
 // the lag and brains display reset, target practice's welcome, the loading
 // bar, the lighting's end with the phase-3 acknowledgement, and the
 // connection-error screen with its message.
-void handle_connection_event(HostContext& host, const ConnectionEvent& event);
+void handle_connection_event(ConsoleLog& log, LoadingScreen& loading, LocalLink& link,
+                             SessionPart& session, ClientPart& client, LegacyGuiPart& legacy,
+                             DialogEffects& effects, const RulesPart& rules,
+                             std::optional<shell::SettingValue>& time_scale,
+                             const ConnectionEvent& event);
 
 // The message of a rejection code (ASCII case ignored), shown on the
 // connection-error screen. A refused password reads as incorrect once after

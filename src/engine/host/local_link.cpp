@@ -32,39 +32,51 @@ void forget_connection_tables(LocalLink& link, ClientId id) {
     link.entered.erase(id);
 }
 
-// The engine's own part first (loading screen, lighting, error screens),
-// then the menus.
-void tell_client_side(HostContext& host, ConnectionEvent event) {
-    handle_connection_event(host, event);
-    if (host.client_side) {
-        host.client_side->connection_event(event);
-    }
-}
-
-void run_host_event(HostContext& host, gameplay::HostHooks& hooks, const HostEvent& event) {
+void run_host_event(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,
+                    ClientSideEvents& client_side, const HostEvent& event) {
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, HostEvent::Connection>) {
-                tell_client_side(host, e.event);
+                client_side.connection_event(e.event);
             } else if constexpr (std::is_same_v<E, HostEvent::EndSession>) {
-                end_client_session(host, hooks, e.id);
+                end_client_session(link, rules, hooks, client_side, e.id);
             } else if constexpr (std::is_same_v<E, HostEvent::LocalMessage>) {
-                client_receive_message(host, e.message);
+                client_side.local_message(e.message);
             } else if constexpr (std::is_same_v<E, HostEvent::Command>) {
-                connection_client_command(host.rules, hooks, e.id, e.command);
+                connection_client_command(rules, hooks, e.id, e.command);
             } else if constexpr (std::is_same_v<E, HostEvent::PhaseOneAck>) {
-                connection_phase1_ack(host.rules, hooks, e.id, e.mission_counter);
+                connection_phase1_ack(rules, hooks, e.id, e.mission_counter);
             } else if constexpr (std::is_same_v<E, HostEvent::PhaseThree>) {
-                send_phase3_to_connection(host.rules, hooks, e.id);
+                send_phase3_to_connection(rules, hooks, e.id);
             } else if constexpr (std::is_same_v<E, HostEvent::FromServer>) {
-                check_join_mission(host, hooks, e.id, e.message);
+                client_side.server_message(e.id, e.message);
             }
         },
         event.detail);
 }
 
 }  // namespace
+
+// The engine's own part first (loading screen, lighting, error screens),
+// then the menus.
+void HostClientSide::connection_event(const ConnectionEvent& event) {
+    HostDialogEffects effects(host_);
+    handle_connection_event(host_.console.log, host_.loading, host_.link, host_.session,
+                            host_.client, host_.legacy, effects, host_.rules, host_.time_scale,
+                            event);
+    if (host_.client_side) {
+        host_.client_side->connection_event(event);
+    }
+}
+
+void HostClientSide::local_message(const gameplay::GameMessage& message) {
+    client_receive_message(host_, message);
+}
+
+void HostClientSide::server_message(ClientId session_id, const SessionMessage& message) {
+    check_join_mission(host_, hooks_, session_id, message);
+}
 
 bool session_is_live(const LocalLink& link, ClientId id, const RemoteSessionCheck& remote) {
     return is_local_session(link, id) || (remote && remote(id));
@@ -88,82 +100,84 @@ void queue_connection(LocalLink& link, ClientId depends_on, ConnectionEvent even
 #pragma GCC diagnostic pop
 #endif
 
-void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
-                         const RemoteSessionCheck& remote) {
+void process_host_events(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,
+                         ClientSideEvents& client_side, const RemoteSessionCheck& remote) {
     // Most steps queue nothing, and taking an empty queue out would still
     // give the host a fresh one's storage.
-    if (host.link.events.empty()) {
+    if (link.events.empty()) {
         return;
     }
     // Taken out whole: what the handlers queue runs in the next step.
-    std::deque<HostEvent> events = std::move(host.link.events);
-    host.link.events.clear();
+    std::deque<HostEvent> events = std::move(link.events);
+    link.events.clear();
     for (const HostEvent& event : events) {
-        if (event.depends_on && !session_is_live(host.link, *event.depends_on, remote)) {
+        if (event.depends_on && !session_is_live(link, *event.depends_on, remote)) {
             continue;
         }
-        run_host_event(host, hooks, event);
+        run_host_event(link, rules, hooks, client_side, event);
     }
 }
 
-void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
+void connect_local_client(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                          gameplay::HostHooks& hooks, ClientSideEvents& client_side,
                           std::span<const std::string> connect_args) {
-    const ClientId client = new_local_id(host.link);
-    host.link.player_session = client;
-    if (host.link.server_end && is_local_session(host.link, *host.link.server_end)) {
-        end_client_session(host, hooks, *host.link.server_end);
+    const ClientId client_id = new_local_id(link);
+    link.player_session = client_id;
+    if (link.server_end && is_local_session(link, *link.server_end)) {
+        end_client_session(link, rules, hooks, client_side, *link.server_end);
     }
-    const ClientId server = new_local_id(host.link);
-    host.link.client_end = client;
-    host.link.server_end = server;
+    const ClientId server = new_local_id(link);
+    link.client_end = client_id;
+    link.server_end = server;
 
-    const std::string reason = rules_connect_check(host.rules, hooks, "local");
+    const std::string reason = rules_connect_check(rules, hooks, "local");
     if (!reason.empty()) {
-        console_log(host.console.log, 0, "Local connection rejected: " + reason);
-        tell_client_side(host, {ConnectionEvent::Rejected{reason}});
-        host.link.server_end.reset();
-        end_client_session(host, hooks, server);
+        console_log(log, 0, "Local connection rejected: " + reason);
+        client_side.connection_event({ConnectionEvent::Rejected{reason}});
+        link.server_end.reset();
+        end_client_session(link, rules, hooks, client_side, server);
         return;
     }
-    host.client.client_play.lagging = false;
-    rules_client_enters(host.rules, host.link, hooks, server, connect_args);
-    console_log(host.console.log, 0, "Local connection established");
+    client.client_play.lagging = false;
+    rules_client_enters(rules, link, hooks, server, connect_args);
+    console_log(log, 0, "Local connection established");
 }
 
-void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
-    if (host.link.local_sessions.erase(id) == 0) {
+void end_client_session(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,
+                        ClientSideEvents& client_side, ClientId id) {
+    if (link.local_sessions.erase(id) == 0) {
         return;
     }
-    if (host.link.player_session == id) {
-        host.link.player_session.reset();
+    if (link.player_session == id) {
+        link.player_session.reset();
     }
-    if (host.link.client_end == id) {
-        host.link.client_end.reset();
-        forget_connection_tables(host.link, id);
-        if (host.link.server_end && is_local_session(host.link, *host.link.server_end)) {
-            end_client_session(host, hooks, *host.link.server_end);
+    if (link.client_end == id) {
+        link.client_end.reset();
+        forget_connection_tables(link, id);
+        if (link.server_end && is_local_session(link, *link.server_end)) {
+            end_client_session(link, rules, hooks, client_side, *link.server_end);
         }
-    } else if (host.link.server_end == id) {
-        host.link.server_end.reset();
-        forget_connection_tables(host.link, id);
-        rules_drop_connection(host.rules, hooks, id);
-        if (host.link.client_end && is_local_session(host.link, *host.link.client_end)) {
-            forget_connection_tables(host.link, *host.link.client_end);
-            host.link.client_end.reset();
+    } else if (link.server_end == id) {
+        link.server_end.reset();
+        forget_connection_tables(link, id);
+        rules_drop_connection(rules, hooks, id);
+        if (link.client_end && is_local_session(link, *link.client_end)) {
+            forget_connection_tables(link, *link.client_end);
+            link.client_end.reset();
             // At once, not through the queue: the link is already gone.
-            tell_client_side(host, {ConnectionEvent::Dropped{"Server shut down"}});
+            client_side.connection_event({ConnectionEvent::Dropped{"Server shut down"}});
         }
     }
     // A remote session of this machine's player hands the drop to the client
     // side of the session layer, which keeps that session.
-    if (host.link.client_end == id) {
-        host.link.client_end.reset();
+    if (link.client_end == id) {
+        link.client_end.reset();
     }
-    if (host.link.server_end == id) {
-        host.link.server_end.reset();
+    if (link.server_end == id) {
+        link.server_end.reset();
     }
-    forget_connection_tables(host.link, id);
-    unbind_connection_player(host.rules, hooks, id);
+    forget_connection_tables(link, id);
+    unbind_connection_player(rules, hooks, id);
 }
 
 void send_client_command(LocalLink& link, SessionPart& session,

@@ -25,7 +25,9 @@
 namespace kr::engine {
 
 struct ClientPart;
+struct ConsoleLog;
 struct HostContext;
+struct RulesPart;
 struct SessionPart;
 struct WorldPart;
 
@@ -149,6 +151,31 @@ struct HostEventSink {
     virtual void local_message(const gameplay::GameMessage& message) = 0;
 };
 
+// The client side of this machine as the host event queue and the local
+// link reach it: a connection event of the player's own session (the engine's
+// own reaction, handle_connection_event, then the menus'), a game message of
+// the local server for the client's receiver, and a remote server's message
+// for the client session (check_join_mission). The host carries them out
+// (HostClientSide); a test may record them.
+struct ClientSideEvents {
+    virtual ~ClientSideEvents() = default;
+    virtual void connection_event(const ConnectionEvent& event) = 0;
+    virtual void local_message(const gameplay::GameMessage& message) = 0;
+    virtual void server_message(ClientId session_id, const SessionMessage& message) = 0;
+};
+
+// The host's client side, with the host's rules hooks.
+struct HostClientSide final : ClientSideEvents {
+    HostClientSide(HostContext& host, gameplay::HostHooks& hooks) : host_(host), hooks_(hooks) {}
+    void connection_event(const ConnectionEvent& event) override;
+    void local_message(const gameplay::GameMessage& message) override;
+    void server_message(ClientId session_id, const SessionMessage& message) override;
+
+private:
+    HostContext& host_;
+    gameplay::HostHooks& hooks_;
+};
+
 // Whether a remote client is still in the session table; the host's own
 // sessions are checked by the host.
 using RemoteSessionCheck = std::function<bool(ClientId)>;
@@ -165,20 +192,22 @@ void queue_connection(LocalLink& link, ClientId depends_on, ConnectionEvent even
 
 // Runs the events queued so far, in order; those queued meanwhile wait for
 // the next run. An event whose session has gone is released unrun.
-void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
-                         const RemoteSessionCheck& remote = {});
+void process_host_events(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,
+                         ClientSideEvents& client_side, const RemoteSessionCheck& remote = {});
 
 // Joins the player at this machine to the host's own server with its
 // connect arguments (name, team, tank). A link still standing is ended
 // first. A rejection goes to the console and the menus and leaves no match
 // player.
-void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
+void connect_local_client(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                          gameplay::HostHooks& hooks, ClientSideEvents& client_side,
                           std::span<const std::string> connect_args);
 
 // Ends one local session and what hangs on it: ending the client end ends the
 // server end; ending the server end drops its player and tells the client end
 // "Server shut down". An id that is no local session changes nothing.
-void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId id);
+void end_client_session(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,
+                        ClientSideEvents& client_side, ClientId id);
 
 // Sends a command of the player at this machine to the local server through
 // the queue, or over the connection when the player is on a remote server;

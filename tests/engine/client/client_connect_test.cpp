@@ -210,7 +210,8 @@ struct JoiningHost {
             std::this_thread::yield();
         }
         ASSERT_FALSE(host.client.pending_join);
-        process_host_events(host, hooks);
+        HostClientSide client_side(host, hooks);
+        process_host_events(host.link, host.rules, hooks, client_side);
     }
     bool logged(const std::string& text, std::uint8_t level) const {
         for (const ConsoleLine& line : host.console.log.lines) {

@@ -252,7 +252,8 @@ TEST_F(ClientReceive, ALocalGamesMessagesTakeTheSameReceiver) {
     const gameplay::GameMessage message = gameplay::KRClient{{gameplay::HudKind::brainsMax, "30"}};
     queue_host_event(host.link, HostEvent{HostEvent::LocalMessage{message}, 1});
     HostRulesHooks hooks(host);
-    process_host_events(host, hooks);
+    HostClientSide client_side(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     EXPECT_EQ(host.client.client_play.hud.brains_max, "30");
     EXPECT_EQ(menus.messages, std::vector<gameplay::GameMessage>{message});
 }

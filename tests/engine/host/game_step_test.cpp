@@ -95,7 +95,9 @@ protected:
                                   [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                       gameplay::createServer(state, h, true, kMission);
                                   });
-        connect_local_client(host, hooks, std::vector<std::string>{"Tester", "", "1"});
+        HostClientSide client_side(host, hooks);
+        connect_local_client(host.link, host.rules, host.client, host.console.log, hooks,
+                             client_side, std::vector<std::string>{"Tester", "", "1"});
         tick(kMinuteOfTicks);
     }
 

@@ -61,7 +61,9 @@ TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveIts
     shell::set_setting_value(host.user.vars, "player.name", shell::TextForm{"Ace"});
     // One clock for the host and the remote player: a step is 32 ms of it.
     host.session.block.fixed_clock_ms = 0.0;
-    start_hosted_game(host, hooks, "missions/kr1_5.ron", false, false);
+    HostClientSide client_side(host, hooks);
+    start_hosted_game(host.link, host.rules, host.client, host.console.log, hooks, client_side,
+                      "missions/kr1_5.ron", false, false);
     ASSERT_TRUE(host.session.block.server);
     ASSERT_TRUE(host.link.server_end);
     const auto local = server_local_address(host.session.block);

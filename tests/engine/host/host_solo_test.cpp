@@ -63,7 +63,8 @@ protected:
         host.legacy.front_end = true;
         host.frame.video_initialised = true;
         ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, n));
-        start_solo(host, hooks);
+        start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
+                   hooks, client_side);
         for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
             host_tick(host, hooks, parts);
         }
@@ -80,6 +81,8 @@ protected:
     }
 
     HostParts parts{host, hooks};
+    HostDialogEffects effects{host};
+    HostClientSide client_side{host, hooks};
 };
 
 TEST_F(HostSolo, ARestartRightAfterALevelChoiceStartsThatLevelAndThenLevelOne) {
@@ -141,7 +144,8 @@ TEST_F(HostSolo, TheLevelRulesOfTheBuiltInCampaign) {
 TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     provide_missions({"kr1_1"});
     ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
-    start_solo(host, hooks);
+    start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects, hooks,
+               client_side);
     {
         const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_TRUE(gameplay::flag_set(state.solo_campaign));
@@ -252,7 +256,8 @@ TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
     ASSERT_TRUE(host.solo.run);
 
-    load_next_mission_now(host, hooks);
+    load_next_mission_now(host.solo, host.link, host.rules, host.client, host.legacy, effects,
+                          hooks);
     EXPECT_FALSE(host.solo.level_summary);
     EXPECT_EQ(host.legacy.return_screen, 5);
     const gameplay::ServerState& state = read_server_state(host.rules);
@@ -319,14 +324,14 @@ TEST_F(HostSolo, TheCurrentLevelsScalesArePushedAgain) {
     provide_missions({"kr1_1"});
     start_level(1);
     host.rules.match.scale_table.clear();
-    apply_solo_level_scales(host, hooks);
+    apply_solo_level_scales(host.solo, host.rules, hooks);
     ASSERT_EQ(host.rules.match.scale_table.size(), 9u);
     EXPECT_EQ(host.rules.match.scale_table[0].damage, "0.4");
     EXPECT_EQ(host.rules.match.scale_table[0].armour, "5");
     // Without a cursor nothing is pushed.
     host.solo.run.reset();
     host.rules.match.scale_table.clear();
-    apply_solo_level_scales(host, hooks);
+    apply_solo_level_scales(host.solo, host.rules, hooks);
     EXPECT_TRUE(host.rules.match.scale_table.empty());
     remove_missions({"kr1_1"});
 }
@@ -389,7 +394,8 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
         host.loading.title_text = "Level 1";
         host.legacy.return_screen = kNoScreen;
 
-        host_game(host, hooks, c.mission);
+        host_game(host.link, host.rules, host.client, host.console.log, host.legacy, effects, hooks,
+                  client_side, c.mission);
 
         const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_FALSE(gameplay::flag_set(state.solo_campaign));
@@ -419,8 +425,16 @@ TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
     };
     const Case cases[] = {
         {"host_start_server", [&] { host_start_server(host, hooks, ""); }},
-        {"host_game", [&] { host_game(host, hooks, ""); }},
-        {"start_solo", [&] { start_solo(host, hooks); }},
+        {"host_game",
+         [&] {
+             host_game(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
+                       hooks, client_side, "");
+         }},
+        {"start_solo",
+         [&] {
+             start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
+                        hooks, client_side);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,9 +450,15 @@ TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
 
 TEST_F(HostSolo, TheMenuStartsWhileTheStateIsLentStopTheEngineThread) {
     lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
-        EXPECT_THROW(host_game(host, hooks, "missions/kr1_5.ron"), platform::Panic);
-        EXPECT_THROW(start_solo(host, hooks), platform::Panic);
-        EXPECT_THROW(start_tutorial(host, hooks), platform::Panic);
+        EXPECT_THROW(host_game(host.link, host.rules, host.client, host.console.log, host.legacy,
+                               effects, hooks, client_side, "missions/kr1_5.ron"),
+                     platform::Panic);
+        EXPECT_THROW(start_solo(host.link, host.rules, host.client, host.console.log, host.legacy,
+                                effects, hooks, client_side),
+                     platform::Panic);
+        EXPECT_THROW(start_tutorial(host.link, host.rules, host.client, host.console.log,
+                                    host.legacy, effects, hooks, client_side),
+                     platform::Panic);
     });
     EXPECT_TRUE(host.rules.server_state.has_value());
     EXPECT_EQ(host.legacy.return_screen, kNoScreen);

@@ -513,7 +513,9 @@ TEST_F(HostTickTest, AHostedGameJoinsTheLocalPlayerWithTheRulesArguments) {
     hooks.settings["player.name"] = "Ace";
     hooks.settings["player.team"] = "";
     hooks.settings["player.tank"] = "1";
-    start_hosted_game(host, hooks, "missions/c.mis", false, true);
+    HostClientSide client_side(host, hooks);
+    start_hosted_game(host.link, host.rules, host.client, host.console.log, hooks, client_side,
+                      "missions/c.mis", false, true);
     EXPECT_EQ(host.rules.server_state->multiplayer, std::optional<bool>(true));
     const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);

@@ -294,7 +294,8 @@ TEST_F(JoinChecks, TheMissionTheServerNamesMustBeAnAssetHere) {
         hooks.set_mission("missions/kr1_5.ron");
         ASSERT_TRUE(host.mission.loaded);
         check_join_mission(host, hooks, id, session::MissionInfo{c.path, 1});
-        process_host_events(host, hooks);
+        HostClientSide client_side(host, hooks);
+        process_host_events(host.link, host.rules, hooks, client_side);
         EXPECT_FALSE(host.mission.loaded);
         EXPECT_FALSE(host.session.block.own_id);
         ASSERT_EQ(sink.events.size(), 1u);
@@ -312,7 +313,8 @@ TEST_F(JoinChecks, KnownDataIsNotLoadedAgainAndEveryDefinitionIsCounted) {
     // Known in another letter case: nothing is read twice.
     check_join_mission(host, hooks, 50,
                        session::LoadData{"7", {"TANKS", "./Sounds"}, here.digest, 3});
-    process_host_events(host, hooks);
+    HostClientSide client_side(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     EXPECT_EQ(host.data.used_data_names, used);
     EXPECT_EQ(host.data.defs.entries.size(), entries);
     ASSERT_EQ(sink.events.size(), here.count);
@@ -332,7 +334,8 @@ TEST_F(JoinChecks, KnownDataIsNotLoadedAgainAndEveryDefinitionIsCounted) {
     check_join_mission(
         empty, empty_hooks, 2,
         session::LoadData{"1", {}, gameplay::definition_fingerprint(empty.data.defs).digest, 0});
-    process_host_events(empty, empty_hooks);
+    HostClientSide empty_side(empty, empty_hooks);
+    process_host_events(empty.link, empty.rules, empty_hooks, empty_side);
     const std::vector<ConnectionEvent> one_step = {{ConnectionEvent::DefinitionProgress{1, 1}}};
     EXPECT_EQ(empty_sink.events, one_step);
 }

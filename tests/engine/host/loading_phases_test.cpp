@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,9 +82,22 @@ protected:
         return host.legacy.pending_dialog ? host.legacy.pending_dialog->text : std::string();
     }
 
+    // A connection event and phase 1 over the fixture's host.
+    void connection(const ConnectionEvent& event) {
+        handle_connection_event(host.console.log, host.loading, host.link, host.session,
+                                host.client, host.legacy, dialog_effects, host.rules,
+                                host.time_scale, event);
+    }
+    void phase_1(std::string_view sequence, std::string_view mission, std::string_view track) {
+        loading_phase_1(host.console.log, host.loading, host.link, host.session, host.client,
+                        host.legacy, dialog_effects, host.data, host.audio.get(), sequence, mission,
+                        track);
+    }
+
     HostContext host;
     test::RecordingAudio* audio = nullptr;
     test::RecordingHost hooks;
+    HostDialogEffects dialog_effects{host};
 };
 
 TEST_F(LoadingPhases, PhaseOneClosesTheChatLineStartsTheMusicAndAcknowledges) {
@@ -93,7 +107,7 @@ TEST_F(LoadingPhases, PhaseOneClosesTheChatLineStartsTheMusicAndAcknowledges) {
     host.loading.progress = 0.7f;
     audio->music_tracks = {"LoadingTheme"};
 
-    loading_phase_1(host, "7", "Arena", "loadingtheme");
+    phase_1("7", "Arena", "loadingtheme");
     EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** New Mission: Arena",
                                                  "0 *** Phase 1: Download Definitions & Targets"}));
     EXPECT_FALSE(host.client.client_play.chat.chat_open);
@@ -128,7 +142,7 @@ TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.track);
         audio->calls.clear();
-        loading_phase_1(host, "1", "Arena", c.track);
+        phase_1("1", "Arena", c.track);
         const std::vector<std::string> played = audio->calls_to("play_music");
         if (c.played) {
             EXPECT_EQ(played, std::vector<std::string>{"play_music(\"" + *c.played + "\")"});
@@ -168,7 +182,8 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
     std::erase_if(host.link.events, [](const HostEvent& event) {
         return std::holds_alternative<HostEvent::Command>(event.detail);
     });
-    process_host_events(host, hooks);
+    HostClientSide client_side(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     EXPECT_FALSE(host.loading.lighting_pending);
     EXPECT_EQ(lines().back(), "0 Mission lighting done");
     EXPECT_EQ(acks(), (std::vector<gameplay::MissionStartPhaseAck>{{3, "7"}}));
@@ -210,7 +225,7 @@ TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.code);
         host.legacy.pending_dialog.reset();
-        handle_connection_event(host, {ConnectionEvent::Rejected{c.code}});
+        connection({ConnectionEvent::Rejected{c.code}});
         ASSERT_TRUE(host.legacy.pending_dialog);
         EXPECT_EQ(host.legacy.pending_dialog->text, c.message);
         EXPECT_EQ(host.legacy.pending_dialog->mode, 4);
@@ -241,32 +256,32 @@ TEST_F(LoadingPhases, ConnectionFailuresEndOnTheErrorScreen) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.message);
-        handle_connection_event(host, c.event);
+        connection(c.event);
         EXPECT_EQ(shown_error(), c.message);
     }
     // Without the legacy front end there is no screen to show.
     host.legacy.pending_dialog.reset();
     host.legacy.front_end = false;
-    handle_connection_event(host, {ConnectionEvent::TimedOut{}});
+    connection({ConnectionEvent::TimedOut{}});
     EXPECT_FALSE(host.legacy.pending_dialog);
 }
 
 TEST_F(LoadingPhases, TheBarFollowsTheDefinitionsOnlyOnTheLoadingScreenAndEveryObject) {
     host.legacy.dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::loadingGui, 0}};
-    handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
+    connection({ConnectionEvent::DefinitionProgress{1, 4}});
     EXPECT_EQ(host.loading.progress_text, "0");
     EXPECT_EQ(host.loading.progress, 0.0f);
 
     host.legacy.dialogs = {{LegacyGui::loadingGui, 0}};
-    handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
+    connection({ConnectionEvent::DefinitionProgress{1, 4}});
     EXPECT_EQ(host.loading.progress_text, "0.25");
     EXPECT_EQ(host.loading.progress, 0.25f);
 
-    handle_connection_event(host, {ConnectionEvent::ObjectTotal{3}});
-    handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
-    handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
+    connection({ConnectionEvent::ObjectTotal{3}});
+    connection({ConnectionEvent::ObjectLoaded{}});
+    connection({ConnectionEvent::ObjectLoaded{}});
     EXPECT_EQ(host.loading.progress_text, "0.666667");
-    handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
+    connection({ConnectionEvent::ObjectLoaded{}});
     EXPECT_EQ(host.loading.progress_text, "1");
     EXPECT_EQ(host.loading.progress, 1.0f);
 
@@ -281,19 +296,19 @@ TEST_F(LoadingPhases, TheBarFollowsTheDefinitionsOnlyOnTheLoadingScreenAndEveryO
 TEST_F(LoadingPhases, AnAcceptedConnectionResetsTheDisplayAndEnteringWelcomesToTargetPractice) {
     host.client.client_play.lagging = true;
     host.client.client_play.hud.brains_visible = true;
-    handle_connection_event(host, {ConnectionEvent::Connected{}});
+    connection({ConnectionEvent::Connected{}});
     EXPECT_FALSE(host.client.client_play.lagging);
     EXPECT_FALSE(host.client.client_play.hud.brains_visible);
 
     host.legacy.dialogs = {{LegacyGui::loadingGui, 0}};
-    handle_connection_event(host, {ConnectionEvent::Entered{}});
+    connection({ConnectionEvent::Entered{}});
     EXPECT_EQ(lines(), std::vector<std::string>{"0 *** Initial Control Object"});
     EXPECT_EQ(host.legacy.dialogs.front().kind, LegacyGui::PlayGui);
     EXPECT_FALSE(host.legacy.pending_dialog);
     EXPECT_FALSE(host.time_scale);
 
     host.rules.server_state->target_practice = true;
-    handle_connection_event(host, {ConnectionEvent::Entered{}});
+    connection({ConnectionEvent::Entered{}});
     ASSERT_TRUE(host.legacy.pending_dialog);
     EXPECT_EQ(host.legacy.pending_dialog->mode, 2);
     EXPECT_EQ(host.legacy.pending_dialog->text.size(), 301u);

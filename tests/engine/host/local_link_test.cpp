@@ -40,7 +40,8 @@ protected:
 
     void connect(const std::string& name = "Ace") {
         const std::vector<std::string> args = {name, "", "1"};
-        connect_local_client(host, hooks, args);
+        connect_local_client(host.link, host.rules, host.client, host.console.log, hooks,
+                             client_side, args);
     }
     bool logged(const std::string& text) const {
         for (const ConsoleLine& line : host.console.log.lines) {
@@ -57,6 +58,7 @@ protected:
     HostContext host;
     test::RecordingHost hooks;
     RecordingSink sink;
+    HostClientSide client_side{host, hooks};
 };
 
 TEST_F(LocalLinkTest, TheLocalPlayerJoinsThroughTheRulesUnderTheServerEnd) {
@@ -99,7 +101,7 @@ TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
     host.link.control_objects[1] = 5;
     host.link.control_objects[2] = 6;
     host.link.entered.insert(2);
-    end_client_session(host, hooks, 1);
+    end_client_session(host.link, host.rules, hooks, client_side, 1);
     EXPECT_FALSE(host.link.client_end);
     EXPECT_FALSE(host.link.server_end);
     EXPECT_FALSE(host.link.player_session);
@@ -113,7 +115,7 @@ TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
 
 TEST_F(LocalLinkTest, EndingTheServerEndTellsTheClientEndServerShutDownAtOnce) {
     connect();
-    end_client_session(host, hooks, 2);
+    end_client_session(host.link, host.rules, hooks, client_side, 2);
     EXPECT_FALSE(host.link.server_end);
     EXPECT_FALSE(host.link.client_end);
     EXPECT_FALSE(player_connection(host.rules.match, 2));
@@ -129,8 +131,8 @@ TEST_F(LocalLinkTest, EndingTheServerEndTellsTheClientEndServerShutDownAtOnce) {
 TEST_F(LocalLinkTest, EndingAnIdThatIsNoLocalSessionChangesNothing) {
     connect();
     const auto calls = hooks.calls.size();
-    end_client_session(host, hooks, 0x40000000);
-    end_client_session(host, hooks, 99);
+    end_client_session(host.link, host.rules, hooks, client_side, 0x40000000);
+    end_client_session(host.link, host.rules, hooks, client_side, 99);
     EXPECT_EQ(hooks.calls.size(), calls);
     EXPECT_EQ(host.link.local_sessions, (std::set<ClientId>{1, 2}));
     EXPECT_TRUE(player_connection(host.rules.match, 2));
@@ -144,11 +146,11 @@ TEST_F(LocalLinkTest, EventsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextStep)
             queue_host_event(host.link, menu_event(3));
         }
     };
-    process_host_events(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     ASSERT_EQ(sink.connection_events.size(), 2u);
     EXPECT_EQ(sink.connection_events[0], (ConnectionEvent{ConnectionEvent::ObjectTotal{1}}));
     EXPECT_EQ(sink.connection_events[1], (ConnectionEvent{ConnectionEvent::ObjectTotal{2}}));
-    process_host_events(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     ASSERT_EQ(sink.connection_events.size(), 3u);
     EXPECT_EQ(sink.connection_events[2], (ConnectionEvent{ConnectionEvent::ObjectTotal{3}}));
 }
@@ -160,9 +162,9 @@ TEST_F(LocalLinkTest, AnEventForASessionThatWentIsReleasedUnrun) {
     ASSERT_EQ(host.link.events.size(), 1u);
     EXPECT_EQ(host.link.events.front().depends_on, 2u);
     queue_host_event(host.link, menu_event(7, 2));
-    end_client_session(host, hooks, 1);
+    end_client_session(host.link, host.rules, hooks, client_side, 1);
     const auto calls = hooks.calls.size();
-    process_host_events(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     EXPECT_EQ(hooks.calls.size(), calls);
     EXPECT_TRUE(sink.connection_events.empty());
     EXPECT_TRUE(host.link.events.empty());
@@ -171,10 +173,11 @@ TEST_F(LocalLinkTest, AnEventForASessionThatWentIsReleasedUnrun) {
 TEST_F(LocalLinkTest, ARemoteClientsEventRunsWhileTheSessionTableKnowsIt) {
     const ClientId remote = 0x40000000;
     queue_host_event(host.link, menu_event(1, remote));
-    process_host_events(host, hooks, [&](ClientId id) { return id == remote; });
+    process_host_events(host.link, host.rules, hooks, client_side,
+                        [&](ClientId id) { return id == remote; });
     EXPECT_EQ(sink.connection_events.size(), 1u);
     queue_host_event(host.link, menu_event(2, remote));
-    process_host_events(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     EXPECT_EQ(sink.connection_events.size(), 1u);
 }
 
@@ -182,7 +185,7 @@ TEST_F(LocalLinkTest, EndSessionEventEndsTheSessionWhenItsTurnComes) {
     connect();
     queue_host_event(host.link, {HostEvent::EndSession{1}, std::nullopt});
     EXPECT_TRUE(host.link.client_end);
-    process_host_events(host, hooks);
+    process_host_events(host.link, host.rules, hooks, client_side);
     EXPECT_FALSE(host.link.client_end);
     EXPECT_FALSE(host.link.server_end);
 }

@@ -162,7 +162,7 @@ TEST_F(MenuActions, StartSoloAtStartsTheChosenLevelWithItsScales) {
         EXPECT_TRUE(gameplay::flag_set(read_server_state(host.rules).solo_campaign));
         const std::vector<gameplay::ScaleRow> pushed = host.rules.match.scale_table;
         host.rules.match.scale_table.clear();
-        apply_solo_level_scales(host, hooks);
+        apply_solo_level_scales(host.solo, host.rules, hooks);
         EXPECT_EQ(pushed, host.rules.match.scale_table);
         act(menu::LeaveGame{});
         tick(3);
@@ -511,7 +511,9 @@ TEST_F(MenuActions, JoinTakesOneAddressPrefixOff) {
 
 TEST_F(MenuActions, ResumeAndTheVotesGoBackToTheGame) {
     start_network_game();
-    connect_local_client(host, hooks, std::vector<std::string>{"Pilot", "", "0"});
+    HostClientSide client_side(host, hooks);
+    connect_local_client(host.link, host.rules, host.client, host.console.log, hooks, client_side,
+                         std::vector<std::string>{"Pilot", "", "0"});
     tick(20);
     ASSERT_TRUE(local_match_player(host.link, host.rules));
 
