@@ -272,7 +272,9 @@ void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answe
     if (dialog->mode >= kConnectionErrorMode) {
         // The game the error ended is gone: its view closes as when it is
         // left, without leaving it again.
-        close_game_view(host);
+        HostDialogEffects effects(host);
+        close_game_view(host.audio.get(), host.music_stop, host.client, host.legacy, effects,
+                        host.frame, host.user);
         return;
     }
     if (dialog->mode != kWelcomeMode && answer) {
