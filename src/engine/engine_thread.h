@@ -87,11 +87,13 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options,
                                           const std::filesystem::path& assets,
                                           const SoundOpener& open_sound = {});
 
-// Resolves the command line's --mission against the asset directory and
-// starts it on the host's own game server; nothing without one. The
-// resolver's or the start's error text.
-Status start_launch_mission(HostContext& host, const LaunchOptions& options,
-                            const std::filesystem::path& assets);
+// Resolves the command line's --mission against the asset directory (with
+// the game data's mods) and starts it on the rules' game server, loading it
+// into `mission`; the frame is asked for a new scene. Nothing without one.
+// The resolver's or the start's error text.
+Status start_launch_mission(DataPart& data, ConsoleLog& log, audio::AudioBackend& audio,
+                            HostMission& mission, FramePart& frame, RulesPart& rules,
+                            const LaunchOptions& options, const std::filesystem::path& assets);
 
 // The dedicated loop's steps over a booted host and the console's channel.
 class HostServerSteps final : public ServerSteps {

@@ -93,7 +93,9 @@ Status run_windowed(LaunchOptions launch) {
         }
         KR_TRY(booted, boot(*options, options->assets, open_sound_output));
         std::unique_ptr<HostContext> host = std::move(booted).value();
-        KR_CHECK(start_launch_mission(*host, *options, options->assets));
+        KR_CHECK(start_launch_mission(host->data, host->console.log, audio_of(host->audio),
+                                      host->mission, host->frame, host->rules, *options,
+                                      options->assets));
         app = new_game_app(
             make_engine(std::move(host), options->assets, options->mission.has_value()),
             game_data_dir, std::move(maker));
@@ -156,7 +158,8 @@ EngineMaker engine_maker(std::shared_ptr<const LaunchOptions> options) {
     return [options](const fs::path& assets) -> Result<std::unique_ptr<Engine>> {
         KR_TRY(booted, boot(*options, assets, open_sound_output));
         std::unique_ptr<HostContext> host = std::move(booted).value();
-        KR_CHECK(start_launch_mission(*host, *options, assets));
+        KR_CHECK(start_launch_mission(host->data, host->console.log, audio_of(host->audio),
+                                      host->mission, host->frame, host->rules, *options, assets));
         return make_engine(std::move(host), assets, options->mission.has_value());
     };
 }

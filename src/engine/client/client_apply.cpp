@@ -11,7 +11,6 @@
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
 #include "engine/host/host_mission.h"
-#include "engine/host/loading_phases.h"
 #include "engine/world/game.h"
 #include "engine/world/world_objects.h"
 #include "game/map_objects.h"
@@ -74,8 +73,9 @@ bool is_predicted(const PredictionState& prediction, std::uint32_t server_tank) 
 
 class EventApplier {
 public:
-    EventApplier(HostContext& host, ClientReplication& replication, Game& game)
-        : host_(host), r_(replication), game_(game), world_(game.world) {}
+    EventApplier(const assets::DefRegistry& defs, ConsoleLog& log, ClientReplication& replication,
+                 Game& game)
+        : defs_(defs), log_(log), r_(replication), game_(game), world_(game.world) {}
 
     void operator()(const ev::TankInfo& e) {
         const auto known = r_.tanks.find(e.tank);
@@ -90,7 +90,7 @@ public:
         forget(r_.tanks, e.tank);
         if (announced == r_.announced_tanks.end() &&
             r_.announced_tanks.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_.console.log, r_);
+            refuse_object(log_, r_);
             return;
         }
         r_.announced_tanks.insert_or_assign(e.tank, TankAnnouncement{e.definition, e.name, e.team});
@@ -105,7 +105,7 @@ public:
     void operator()(const ev::FlagAdded& e) {
         if (!r_.pending_flags.contains(e.flag) && !r_.flags.contains(e.flag) &&
             r_.pending_flags.size() + r_.flags.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_.console.log, r_);
+            refuse_object(log_, r_);
             return;
         }
         r_.pending_flags.insert_or_assign(e.flag, e.definition);
@@ -128,7 +128,7 @@ public:
             return;
         }
         if (!equals_ignore_ascii_case(game::map_object_power_up(*object).name, e.definition) &&
-            assets::find_def_record(host_.data.defs, e.definition) != nullptr) {
+            assets::find_def_record(defs_, e.definition) != nullptr) {
             if (const gameplay::ObjectEntry* entry =
                     gameplay::object_by_handle_kind2(game_.registry, *found)) {
                 set_object_def(game_, entry->id, e.definition);
@@ -178,7 +178,7 @@ public:
         if (e.shot_number != 0 && is_predicted(r_.prediction, e.shooter)) {
             ++r_.prediction.statistics.shots_not_predicted;
         }
-        const std::string name = resolve_def_name(r_, host_.data.defs, e.definition);
+        const std::string name = resolve_def_name(r_, defs_, e.definition);
         if (r_.exploded_projectiles.contains(e.projectile) ||
             r_.projectiles.contains(e.projectile)) {
             return;
@@ -219,7 +219,7 @@ public:
     }
 
     void operator()(const ev::ProjectileExploded& e) {
-        const std::string name = resolve_def_name(r_, host_.data.defs, e.definition);
+        const std::string name = resolve_def_name(r_, defs_, e.definition);
         r_.exploded_projectiles.insert(e.projectile);
         if (r_.exploded_projectiles.size() >= kProjectileTableLimit) {
             r_.exploded_projectiles.clear();
@@ -256,7 +256,7 @@ public:
         if (is_predicted(r_.prediction, e.tank)) {
             return;
         }
-        const std::string name = resolve_def_name(r_, host_.data.defs, e.weapon);
+        const std::string name = resolve_def_name(r_, defs_, e.weapon);
         if (const auto tank = tank_handle(e.tank)) {
             game::push_world_event(world_, game::Fired{name, *tank, 0});
         }
@@ -385,7 +385,7 @@ private:
             return nearest;
         }
         if (r_.spawned_map_objects.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_.console.log, r_);
+            refuse_object(log_, r_);
             return std::nullopt;
         }
         assets::FieldRecord record;
@@ -393,7 +393,7 @@ private:
         record.fields.push_back({"position", shortest_text(position.x) + " " +
                                                  shortest_text(position.y) + " " +
                                                  shortest_text(position.z)});
-        const assets::FieldRecord* def = assets::find_def_record(host_.data.defs, e.definition);
+        const assets::FieldRecord* def = assets::find_def_record(defs_, e.definition);
         record.fields.push_back({"def", def != nullptr ? def->name : e.definition});
         const std::optional<gameplay::ObjectId> made = spawn_mission_object(game_, record);
         if (!made) {
@@ -403,7 +403,8 @@ private:
         return gameplay::object_handle_kind2(game_.registry, *made);
     }
 
-    HostContext& host_;
+    const assets::DefRegistry& defs_;
+    ConsoleLog& log_;
     ClientReplication& r_;
     Game& game_;
     game::World& world_;
@@ -507,22 +508,23 @@ void create_announced_flags(ClientReplication& r, Game& game) {
     }
 }
 
-void update_controlled_object(HostContext& host, ClientReplication& r) {
+// True when the player's tank has come for the first time.
+bool update_controlled_object(ClientReplication& r) {
     const auto known = r.tanks.find(r.controlled_id);
     if (known == r.tanks.end()) {
         r.control_object.reset();
-        return;
+        return false;
     }
     const gameplay::ObjectId object = known->second.object_id;
     if (r.control_object == object) {
-        return;
+        return false;
     }
     r.control_object = object;
     if (!r.control_announced) {
         r.control_announced = true;
-        HostDialogEffects effects(host);
-        start_target_practice(host.console.log, host.legacy, effects, host.rules, host.time_scale);
+        return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -646,34 +648,34 @@ std::string resolve_def_name(ClientReplication& replication, const assets::DefRe
     return {};
 }
 
-void apply_snapshots(HostContext& host) {
-    if (!host.client.client_replication) {
-        return;
+bool apply_snapshots(ClientPart& client, WorldPart& world, const DataPart& data, ConsoleLog& log) {
+    if (!client.client_replication) {
+        return false;
     }
-    ClientReplication& r = *host.client.client_replication;
+    ClientReplication& r = *client.client_replication;
     ++r.local_ticks;
     step_display_clock(r);
     if (r.newest_tick == 0 && !r.clock_started) {
-        return;
+        return false;
     }
-    if (!host.world.game) {
-        return;
+    if (!world.game) {
+        return false;
     }
-    Game& game = *host.world.game;
+    Game& game = *world.game;
     if (r.def_names.empty()) {
-        fill_def_names(r, host.data.defs);
+        fill_def_names(r, data.defs);
     }
     std::vector<PendingEvent> due = take_due_events(r.pending_events, r.display_clock);
     std::sort(due.begin(), due.end(), [](const PendingEvent& a, const PendingEvent& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.arrival < b.arrival;
     });
-    EventApplier apply(host, r, game);
+    EventApplier apply(data.defs, log, r, game);
     for (const PendingEvent& pending : due) {
         std::visit(apply, pending.event);
     }
-    create_announced_tanks(host.console.log, r, game);
+    create_announced_tanks(log, r, game);
     create_announced_flags(r, game);
-    update_controlled_object(host, r);
+    return update_controlled_object(r);
 }
 
 }  // namespace kr::engine

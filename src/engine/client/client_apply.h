@@ -21,8 +21,10 @@
 // the interpolation of the game step.
 namespace kr::engine {
 
+struct ClientPart;
 struct ConsoleLog;
-struct HostContext;
+struct DataPart;
+struct WorldPart;
 
 // How many tanks, flags and map objects of its own a server can make a
 // client hold, and how many of its events can wait for their step; what goes
@@ -62,7 +64,10 @@ std::string resolve_def_name(ClientReplication& replication, const assets::DefRe
 
 // The client's replication step of one host tick, before the game step.
 // Does nothing without a client session; without a world only the clock
-// runs and the events wait.
-void apply_snapshots(HostContext& host);
+// runs and the events wait. True when the tank the player controls has come
+// for the first time in the session: the caller then starts the target
+// practice (start_target_practice).
+[[nodiscard]] bool apply_snapshots(ClientPart& client, WorldPart& world, const DataPart& data,
+                                   ConsoleLog& log);
 
 }  // namespace kr::engine

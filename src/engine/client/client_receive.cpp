@@ -256,32 +256,32 @@ void apply_game_start(ClientPart& client, const RulesPart& rules) {
     }
 }
 
-void apply_game_end(HostContext& host, std::string_view statistics) {
-    const bool solo = solo_game(host.rules);
+void apply_game_end(ClientPart& client, UserDataPart& user, ConsoleLog& log,
+                    audio::AudioBackend& audio, LegacyGuiPart& legacy, DialogEffects& effects,
+                    bool solo, std::uint64_t clock_ms, std::string_view statistics) {
     if (!solo) {
         // Keyed by the clock text of the last SyncClock: a text that does not
         // decode under that key counts no game.
-        const auto* key = std::get_if<shell::TextForm>(&host.client.received.statistics_key.v);
+        const auto* key = std::get_if<shell::TextForm>(&client.received.statistics_key.v);
         const game::Scrambler codec = game::make_scrambler(key ? key->value : "");
         const std::string words =
             game::unscramble_stored_value(codec, statistics).value_or(std::string());
         if (platform::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
-            host_record_game_stats(host.user, host.console.log,
+            host_record_game_stats(user, log,
                                    platform::parse_number_lenient(shell::nth_word(words, 1)),
                                    platform::parse_number_lenient(shell::nth_word(words, 2)));
         }
     }
-    audio_of(host.audio).stop_all();
+    audio.stop_all();
     if (solo) {
         // Seam: the menus show screen 6, the solo results.
         return;
     }
-    host.client.received.statistics_key = shell::IntForm{0};
-    host.client.received.game_end_ms = host.timers.clock_ms;
-    gameplay::refresh_player_list(host.client.client_play);
+    client.received.statistics_key = shell::IntForm{0};
+    client.received.game_end_ms = clock_ms;
+    gameplay::refresh_player_list(client.client_play);
     // The end-of-game screen becomes the content; the cursor comes back.
-    HostDialogEffects effects(host);
-    set_dialog_content(host.legacy, effects, LegacyGui::EndGameGui);
+    set_dialog_content(legacy, effects, LegacyGui::EndGameGui);
 }
 
 void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {
@@ -332,7 +332,10 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
                 apply_game_start(host.client, host.rules);
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
-                apply_game_end(host, arg(args, 0));
+                HostDialogEffects effects(host);
+                apply_game_end(host.client, host.user, host.console.log, audio_of(host.audio),
+                               host.legacy, effects, solo_game(host.rules), host.timers.clock_ms,
+                               arg(args, 0));
             } else if constexpr (std::is_same_v<M, gameplay::KRClient>) {
                 handle_local_server_message(host.client, host.timers, audio_of(host.audio),
                                             host.time_scale, host.menu, m.command);

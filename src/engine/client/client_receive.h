@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,11 +24,13 @@ namespace kr::engine {
 struct ClientPart;
 struct ConsoleLog;
 struct ConsolePart;
+struct DialogEffects;
 struct HostContext;
 struct HostTimers;
 struct LegacyGuiPart;
 struct MenuPart;
 struct RulesPart;
+struct UserDataPart;
 
 // The description message sounds play with, and their longest length.
 inline constexpr std::string_view kMessageSoundDescription = "AudioMessage";
@@ -65,9 +68,13 @@ std::uint64_t hud_clock_ms(const ClientPart& client, const HostTimers& timers);
 // every column of the board (score, kills, deaths, assists) goes back to 0.
 void apply_game_start(ClientPart& client, const RulesPart& rules);
 
-// A GameEnd: the sounds stop; a network game resets the statistics key,
-// rebuilds the score board and shows the end-of-game screen.
-void apply_game_end(HostContext& host, std::string_view statistics);
+// A GameEnd: the sounds stop; a network game (`solo` false) counts the
+// game's kills and deaths in the player's statistics, resets the statistics
+// key, keeps the host clock of the game's end, rebuilds the score board and
+// shows the end-of-game screen.
+void apply_game_end(ClientPart& client, UserDataPart& user, ConsoleLog& log,
+                    audio::AudioBackend& audio, LegacyGuiPart& legacy, DialogEffects& effects,
+                    bool solo, std::uint64_t clock_ms, std::string_view statistics);
 
 // Shows a chat or server text in the message area (only while the play
 // screen is the first legacy screen) and plays the sound its "~w" marker

@@ -242,14 +242,15 @@ void resume_play(const LegacyGuiPart& legacy, gameplay::ActionMaps& action_maps,
     }
 }
 
-void join_server(HostContext& host, std::string_view address, std::string_view password,
-                 std::string_view team) {
-    host.time_scale = shell::SettingValue::Int{1};
-    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
-    HostDialogEffects effects(host);
-    prepare_to_load(host.legacy, effects);
-    (void)join_remote_server(host.link, host.client, host.loading, host.user, address, password,
-                             shell::get_setting_string(host.user.vars, "player.name"),
+void join_server(LegacyGuiPart& legacy, DialogEffects& effects,
+                 std::optional<shell::SettingValue>& time_scale, LocalLink& link,
+                 ClientPart& client, LoadingScreen& loading, const UserDataPart& user,
+                 std::string_view address, std::string_view password, std::string_view team) {
+    time_scale = shell::SettingValue::Int{1};
+    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
+    prepare_to_load(legacy, effects);
+    (void)join_remote_server(link, client, loading, user, address, password,
+                             shell::get_setting_string(user.vars, "player.name"),
                              std::string(team));
 }
 
@@ -271,7 +272,9 @@ void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answe
     if (dialog->mode >= kConnectionErrorMode) {
         // The game the error ended is gone: its view closes as when it is
         // left, without leaving it again.
-        close_game_view(host);
+        HostDialogEffects effects(host);
+        close_game_view(host.audio.get(), host.music_stop, host.client, host.legacy, effects,
+                        host.frame, host.user);
         return;
     }
     if (dialog->mode != kWelcomeMode && answer) {

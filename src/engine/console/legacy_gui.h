@@ -16,9 +16,13 @@
 // length.
 namespace kr::engine {
 
+struct ClientPart;
 struct ConsolePart;
 struct HostContext;
+struct LoadingScreen;
+struct LocalLink;
 struct RulesPart;
+struct UserDataPart;
 
 // The earlier game's dialog kinds, in its numbering.
 enum class LegacyGui : std::uint8_t {
@@ -165,8 +169,10 @@ void resume_play(const LegacyGuiPart& legacy, gameplay::ActionMaps& action_maps,
 // The menu's join of another machine's server: the time scale back to 1,
 // the return screen "joinGameGui", the loading screen up, then the player's
 // session starts with the password, the setting player.name and the team.
-void join_server(HostContext& host, std::string_view address, std::string_view password,
-                 std::string_view team);
+void join_server(LegacyGuiPart& legacy, DialogEffects& effects,
+                 std::optional<shell::SettingValue>& time_scale, LocalLink& link,
+                 ClientPart& client, LoadingScreen& loading, const UserDataPart& user,
+                 std::string_view address, std::string_view password, std::string_view team);
 
 // Takes the return screen, leaving none, and shows it ("joinGameGui" when
 // none was set) unless it already is the content.

@@ -196,11 +196,12 @@ void animate_treads(Game& game, std::span<const game::EntityId> dead_at_start,
 // Runs a rules entry on loan; skipped while no game is in the host, since
 // every rule call acts on the game through the host.
 template <typename Call>
-void lend_for_game(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
-    if (!host.world.game) {
+void lend_for_game(const WorldPart& world, RulesPart& rules, gameplay::HostHooks& hooks,
+                   Call&& call) {
+    if (!world.game) {
         return;
     }
-    lend_server_state(host.rules, hooks, std::forward<Call>(call));
+    lend_server_state(rules, hooks, std::forward<Call>(call));
 }
 
 }  // namespace
@@ -502,42 +503,45 @@ std::vector<Warning> sample_local_warnings(Game& game, const game::Tank& tank, b
     return warnings;
 }
 
-void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
+void dispatch_rule_events(const WorldPart& world, RulesPart& rules, gameplay::HostHooks& hooks,
                           std::span<const gameplay::ObjectEvent> events) {
     const auto known = [&](gameplay::ObjectId id) {
-        return host.world.game && gameplay::object_entry(host.world.game->registry, id) != nullptr;
+        return world.game && gameplay::object_entry(world.game->registry, id) != nullptr;
     };
     for (const gameplay::ObjectEvent& event : events) {
         if (const auto* killed = std::get_if<gameplay::object_event::KilledTank>(&event)) {
             if (!known(killed->tank)) {
                 continue;
             }
-            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                gameplay::tank_destroyed(state, h, killed->tank, killed->attacker ? 1u : 0u,
-                                         killed->attacker.value_or(0));
-            });
+            lend_for_game(
+                world, rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                    gameplay::tank_destroyed(state, h, killed->tank, killed->attacker ? 1u : 0u,
+                                             killed->attacker.value_or(0));
+                });
         } else if (const auto* entered =
                        std::get_if<gameplay::object_event::PowerUpEntered>(&event)) {
             if (!known(entered->object) || !known(entered->tank)) {
                 continue;
             }
             const std::string def =
-                gameplay::object_entry(host.world.game->registry, entered->object)->def_name;
+                gameplay::object_entry(world.game->registry, entered->object)->def_name;
             const gameplay::DefIndex kind = hooks.game_data().power_ups.find(to_ascii_lower(def));
             if (!kind) {
                 continue;
             }
-            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                gameplay::update_pickups(state, h, *kind, entered->object, entered->tank);
-            });
+            lend_for_game(
+                world, rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                    gameplay::update_pickups(state, h, *kind, entered->object, entered->tank);
+                });
         } else if (const auto* lost =
                        std::get_if<gameplay::object_event::FlagOutOfBounds>(&event)) {
             if (!known(lost->flag)) {
                 continue;
             }
-            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                gameplay::reset_ball(state, h, lost->flag);
-            });
+            lend_for_game(world, rules, hooks,
+                          [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                              gameplay::reset_ball(state, h, lost->flag);
+                          });
         }
     }
     // A tank's links go only after everything else the step did to it, so a
@@ -547,9 +551,10 @@ void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
             if (!known(removed->tank)) {
                 continue;
             }
-            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                gameplay::remove_object_links(state, h, removed->tank);
-            });
+            lend_for_game(world, rules, hooks,
+                          [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                              gameplay::remove_object_links(state, h, removed->tank);
+                          });
         }
     }
 }
@@ -738,7 +743,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
                           *local_tank, game);
     }
 
-    dispatch_rule_events(host, hooks, rule_events);
+    dispatch_rule_events(host.world, host.rules, hooks, rule_events);
 }
 
 }  // namespace kr::engine

@@ -119,7 +119,7 @@ std::optional<TreadRig> tank_tread_rig(const ShapeLookup& lookup, const Game& ga
 // The rules' part of the step's events, each call with the server state on
 // loan: destroyed tanks, entered power-ups and lost balls in event order,
 // then, after all of them, the tanks that left the world.
-void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
+void dispatch_rule_events(const WorldPart& world, RulesPart& rules, gameplay::HostHooks& hooks,
                           std::span<const gameplay::ObjectEvent> events);
 
 // The key under which a game counts the event: "Fired", "Killed",

@@ -282,17 +282,18 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
     change_server_state(host.rules).local_ai_driving = false;
 }
 
-void close_game_view(HostContext& host) {
-    if (host.audio) {
-        host.audio->stop_all();
-        if (host.music_stop) {
-            host.audio->stop_music();
+void close_game_view(audio::AudioBackend* audio, bool music_stop, ClientPart& client,
+                     LegacyGuiPart& legacy, DialogEffects& effects, FramePart& frame,
+                     UserDataPart& user) {
+    if (audio) {
+        audio->stop_all();
+        if (music_stop) {
+            audio->stop_music();
         }
     }
-    gameplay::clear_client_hud(host.client.client_play);
-    HostDialogEffects effects(host);
-    show_return_screen(host.legacy, effects);
-    switch_window_resolution(host.frame, host.user);
+    gameplay::clear_client_hud(client.client_play);
+    show_return_screen(legacy, effects);
+    switch_window_resolution(frame, user);
 }
 
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
@@ -310,7 +311,9 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.session.block.client || host.session.block.own_id) {
         end_remote_session(host.session, host.link, "quit");
     }
-    close_game_view(host);
+    HostDialogEffects effects(host);
+    close_game_view(host.audio.get(), host.music_stop, host.client, host.legacy, effects,
+                    host.frame, host.user);
     lend_server_state_or_stop(host.rules, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reset_server(state, h);

@@ -211,10 +211,13 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
 // without the legacy front end.
 void prepare_to_load(LegacyGuiPart& legacy, DialogEffects& effects);
 
-// What closes with a game's view: the sounds (the music too when the boot
-// script asked for that), the HUD and message state, then the return screen
-// shown (show_return_screen) with the window back at the shell's resolution.
-void close_game_view(HostContext& host);
+// What closes with a game's view: the sounds of `audio` (none without sound
+// output; the music too when the boot script asked for that, `music_stop`),
+// the HUD and message state, then the return screen shown
+// (show_return_screen) with the window back at the shell's resolution.
+void close_game_view(audio::AudioBackend* audio, bool music_stop, ClientPart& client,
+                     LegacyGuiPart& legacy, DialogEffects& effects, FramePart& frame,
+                     UserDataPart& user);
 
 // Ends the game the player at this machine is in: its session, its view
 // (close_game_view), the match (the rules' reset); the round-end timer the

@@ -232,7 +232,11 @@ void HostParts::finish_solo_game() {
 // Snapshots from a remote server are applied before the engine's game step,
 // which poses the replicated objects at the clock set here.
 void HostParts::game_step() {
-    apply_snapshots(host_);
+    if (apply_snapshots(host_.client, host_.world, host_.data, host_.console.log)) {
+        HostDialogEffects effects(host_);
+        start_target_practice(host_.console.log, host_.legacy, effects, host_.rules,
+                              host_.time_scale);
+    }
     game_tick(host_, hooks_);
 }
 

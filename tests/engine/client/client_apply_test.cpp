@@ -17,6 +17,7 @@
 #include "engine/host/host.h"
 #include "engine/host/host_session.h"
 #include "engine/host/lending.h"
+#include "engine/host/loading_phases.h"
 #include "engine/host/local_link.h"
 #include "engine/session/session.h"
 #include "engine/world/world_objects.h"
@@ -235,7 +236,11 @@ protected:
     // exactly one.
     void apply() {
         ++state().newest_tick;
-        apply_snapshots(host);
+        if (apply_snapshots(host.client, host.world, host.data, host.console.log)) {
+            HostDialogEffects effects(host);
+            start_target_practice(host.console.log, host.legacy, effects, host.rules,
+                                  host.time_scale);
+        }
     }
 
     // Queued at the tick being displayed, so applied at the next call.

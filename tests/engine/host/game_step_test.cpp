@@ -386,7 +386,7 @@ TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
         const gameplay::ObjectEvent removed = gameplay::object_event::Removed{tank};
         const std::vector<gameplay::ObjectEvent> events =
             c.removal_listed_first ? std::vector{removed, killed} : std::vector{killed, removed};
-        dispatch_rule_events(host, hooks, events);
+        dispatch_rule_events(host.world, host.rules, hooks, events);
 
         const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_EQ(state.players.at(*player).deaths.value_or(0), deaths_before + 1);
