@@ -69,10 +69,7 @@ Status run_dedicated(const LaunchOptions& options) {
     // A folder the boot cannot run on fails with the boot's own account
     // alone (one that holds no missions says so and where to point
     // --assets); the warning is for a folder a server can still run on.
-    Result<std::unique_ptr<HostContext>> booted = boot(options, options.assets);
-    if (!booted) {
-        return err(std::move(booted).error());
-    }
+    KR_TRY(booted, boot(options, options.assets));
     if (!has_data) {
         write_shell_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
     }
