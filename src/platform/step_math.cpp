@@ -25,6 +25,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kHalfPi1 = 1.57079632673412561417e+00;
 constexpr double kHalfPi2 = 6.07710050630396597660e-11;
 constexpr double kHalfPi3 = 2.02226624879595063154e-21;
+constexpr double kExactQuarterTurns = 1048576.0;  // 2^20
 constexpr double kLn2High = 6.93147180369123816490e-01;
 constexpr double kLn2Low = 1.90821492927058770002e-10;
 constexpr double kInvLn2 = 1.4426950408889634;
@@ -88,6 +89,13 @@ double reduce_half_pi(double x, int& quadrant) {
     if (std::fabs(x) <= kQuarterPi) {
         quadrant = 0;
         return x;
+    }
+    // From 2^20 quarter turns on the parts above lose the argument's low
+    // bits, and far beyond the remainder leaves the series' range, where
+    // the sine grows without bound: such an angle is first brought below
+    // one turn by the exact remainder of the double nearest 2 pi.
+    if (std::fabs(x) >= kExactQuarterTurns * kHalfPi) {
+        x = std::fmod(x, 2.0 * kPi);
     }
     const double n = round_half_away(x * (2.0 / kPi));
     quadrant = static_cast<int>(static_cast<std::int64_t>(std::fmod(n, 4.0)) & 3);

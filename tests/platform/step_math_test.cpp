@@ -140,6 +140,27 @@ TEST(StepMath, FloatResultsAreWithinOneUnitOfTheLastPlace) {
     }
 }
 
+// Beyond the range the world step asks for, an angle that large still has
+// a sine and cosine on the unit circle, near the C library's while the
+// double still resolves the turn: a sky sprite's direction from a text of
+// 1e19 degrees came out far off unit length.
+TEST(StepMath, HugeAnglesStayOnTheUnitCircle) {
+    for (const double x : {1.0e6, -3.0e6, 1.0e9, 1.7e17, -1.7e17, 1.0e300, 3.4e38}) {
+        SCOPED_TRACE(x);
+        const double s = sin(x);
+        const double c = cos(x);
+        EXPECT_LE(std::fabs(s), 1.0);
+        EXPECT_LE(std::fabs(c), 1.0);
+        EXPECT_NEAR(s * s + c * c, 1.0, 1e-12);
+        if (std::fabs(x) <= 1.0e9) {
+            EXPECT_NEAR(s, std::sin(x), 1e-6);
+            EXPECT_NEAR(c, std::cos(x), 1e-6);
+        }
+    }
+    const float f = 1.0e19f * 0.017453292f;
+    EXPECT_NEAR(sin(f) * sin(f) + cos(f) * cos(f), 1.0f, 1e-5f);
+}
+
 // The results of a sweep of every function, hashed: the recorded hash
 // holds on Linux and on Windows alike, where the C libraries' own
 // functions give other last bits.
