@@ -125,9 +125,30 @@ private:
     HGLRC context_;
 };
 
+// The context current on the calling thread when creation began, current
+// again however creation ends: making the new context needs a context of
+// its own current for a while, and the caller's (a window's, which its
+// device takes to be still current) must not be lost to it.
+class KeepCallersContext {
+public:
+    KeepCallersContext() : dc_(wglGetCurrentDC()), context_(wglGetCurrentContext()) {}
+    KeepCallersContext(const KeepCallersContext&) = delete;
+    KeepCallersContext& operator=(const KeepCallersContext&) = delete;
+    ~KeepCallersContext() {
+        if (wglGetCurrentContext() != context_ || wglGetCurrentDC() != dc_) {
+            make_current_on_this_thread(dc_, context_);
+        }
+    }
+
+private:
+    HDC dc_;
+    HGLRC context_;
+};
+
 }  // namespace
 
 Result<std::unique_ptr<GlContext>> create_headless_context() {
+    const KeepCallersContext callers;
     if (!register_window_class()) {
         return err(wgl_failure("RegisterClassEx"));
     }
@@ -186,7 +207,8 @@ Result<std::unique_ptr<GlContext>> create_headless_context() {
         return err(wgl_failure("wglCreateContextAttribsARB(OpenGL 4.5 core)"));
     }
     // Current on no thread, as the EGL context starts: the device makes it
-    // current on the thread it draws from, which need not be this one.
+    // current on the thread it draws from, which need not be this one. The
+    // caller's own context comes back as creation ends.
     if (!make_current_on_this_thread(nullptr, nullptr)) {
         return err(wgl_failure("wglMakeCurrent(none)"));
     }
