@@ -80,6 +80,26 @@ while [ ${#queue[@]} -gt 0 ]; do
     done < <(imports "$file")
 done
 
+# Every DLL the release loads is in it or is Windows' own. Where Wine is
+# installed its list of the system's DLLs says which those are, so that a
+# library left out stops the release here rather than at a player's first
+# start, where Windows says only that the program cannot start.
+wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+if [ -d "$wine_dlls" ]; then
+    missing=()
+    for file in "$dist"/*.exe "$dist"/*.dll; do
+        while IFS= read -r name; do
+            [ -n "$(find "$dist" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
+            [ -n "$(find "$wine_dlls" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
+            missing+=("$name (loaded by ${file##*/})")
+        done < <(imports "$file")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "$0: not in the release and not Windows' own: ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
 # The licence texts the libraries ask to travel with them; then those of
 # the MinGW-w64 runtime and GCC's, of which parts are linked into every
 # program the cross compiler makes.

@@ -167,6 +167,28 @@ protected:
         quit_dedicated(server);
     }
 
+    // What Wine says of a start that failed, which a run keeps quiet: the
+    // unpacked folder's files, then the same start again with the loader's
+    // errors and every DLL it loads.
+    std::string start_account(KorvelProcess::Start start, const fs::path& folder) const {
+        std::string account = "--- the files of " + folder.string() + "\n";
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            account += entry.path().filename().string() + "\n";
+        }
+        for (std::string& variable : start.env) {
+            if (variable.starts_with("WINEDEBUG=")) {
+                variable = "WINEDEBUG=err+module,+loaddll";
+            }
+        }
+        start.out = run_ / "account_out.txt";
+        start.err = run_ / "account_err.txt";
+        KorvelProcess again(start);
+        const std::optional<int> ended = again.wait_exit(kRunLimit);
+        account += "--- started again: ";
+        account += ended ? "exit " + std::to_string(*ended) : std::string("no end");
+        return account + "\n" + read_text(start.out) + read_text(start.err);
+    }
+
     fs::path program_;
 };
 
@@ -219,8 +241,11 @@ TEST_F(KorvelWindowsGame, ReleaseZipUnpackedAloneShowsTheFirstStartSetup) {
     ASSERT_TRUE(made);
     ASSERT_TRUE(fs::is_regular_file(zip)) << zip;
 
-    // Unpacked as a player does, into a prefix that Wine makes around it on
-    // the first start.
+    // Unpacked as a player does, into the C:\Games of a fresh prefix made
+    // beforehand, as a player's Wine has its prefix before a game is put
+    // in it.
+    ASSERT_TRUE(make_wine_prefix(run_ / "wine", run_, kRunLimit))
+        << read_text(run_ / "wineboot_out.txt") << read_text(run_ / "wineboot_err.txt");
     const fs::path games = run_ / "wine" / "drive_c" / "Games";
     fs::create_directories(games);
     ASSERT_TRUE(run_tool({"cmake", "-E", "tar", "xf", fs::absolute(zip).string()}, games, "unzip"));
@@ -237,7 +262,9 @@ TEST_F(KorvelWindowsGame, ReleaseZipUnpackedAloneShowsTheFirstStartSetup) {
     start.args = {"wine", "C:\\Games\\Korvel\\korvel.exe"};
     start.cwd = games / "Korvel";
     KorvelProcess game(start);
-    ASSERT_EQ(game.wait_exit(kRunLimit), std::optional<int>(0)) << out() << err();
+    const std::optional<int> ended = game.wait_exit(kRunLimit);
+    ASSERT_EQ(ended, std::optional<int>(0))
+        << out() << err() << start_account(start, games / "Korvel");
 
     // The built-in content is no game data: the setup's first page asks for
     // the installation to import from.
