@@ -8,9 +8,9 @@
 // the first-start setup, since a new player has no game data yet. Joined
 // to this machine's own dedicated server on kr1_5 without bots, the Windows
 // client drives its tank and its prediction agrees with the Linux server's
-// steps to the bit all the while; the other way, korvel.exe serves kr1_5
-// with its bots fighting and this machine's korvel joins it and drives
-// until a kill.
+// steps to the bit all the while; where that server's bots fight, it plays
+// until a kill; the other way, korvel.exe serves kr1_5 with its bots
+// fighting and this machine's korvel joins it and drives until a kill.
 //
 // KR_WINDOWS_GAME names the program, the cross build's korvel.exe with its
 // DLLs beside it; test.sh's Windows stage sets it where it builds the whole
@@ -167,6 +167,18 @@ protected:
         quit_dedicated(server);
     }
 
+    // korvel.exe under Wine joined to this machine's dedicated server on
+    // kr1_5 with `settings`, driven as expect_drive drives it.
+    void join_linux_server(const shell::Settings& settings, DriveUntil until) {
+        write_user_settings(menu_user_settings());
+        std::optional<std::uint16_t> port;
+        std::unique_ptr<KorvelProcess> server = start_dedicated("kr1_5", settings, port);
+        ASSERT_TRUE(port) << server_out() << server_err();
+        window_ = std::make_unique<KorvelProcess>(wine_window(
+            {"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"}, drive_script()));
+        expect_drive(*server, until);
+    }
+
     // What Wine says of a start that failed, which a run keeps quiet: the
     // unpacked folder's files, then the same start again with the loader's
     // errors and every DLL it loads.
@@ -287,14 +299,14 @@ TEST_F(KorvelWindowsGame, ReleaseZipUnpackedAloneShowsTheFirstStartSetup) {
 }
 
 TEST_F(KorvelWindowsGame, JoinedToALinuxServerItsPredictionAgreesWithTheServerToTheBit) {
-    write_user_settings(menu_user_settings());
-    std::optional<std::uint16_t> port;
-    std::unique_ptr<KorvelProcess> server =
-        start_dedicated("kr1_5", botless_server_settings(), port);
-    ASSERT_TRUE(port) << server_out() << server_err();
-    window_ = std::make_unique<KorvelProcess>(wine_window(
-        {"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"}, drive_script()));
-    expect_drive(*server, DriveUntil::TheLooksWithoutBots);
+    join_linux_server(botless_server_settings(), DriveUntil::TheLooksWithoutBots);
+}
+
+// The same join where the Linux server's bots fight: korvel.exe plays
+// until a kill. A bump with a bot cannot be predicted to the bit (the
+// snapshots carry the other tanks rounded), so the prediction is reported.
+TEST_F(KorvelWindowsGame, JoinedToALinuxServerWhoseBotsFightItDrivesUntilAKill) {
+    join_linux_server(fighting_server_settings(), DriveUntil::AKill);
 }
 
 TEST_F(KorvelWindowsGame, ALinuxWindowJoinedToItsServerWhoseBotsFightDrivesUntilAKill) {
