@@ -314,24 +314,37 @@ void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
     leave_game(host, hooks);
 }
 
+namespace {
+
+// What a rule's start gives: the local player's connect arguments.
+using LevelStart = std::optional<std::vector<std::string>> (*)(RulesPart&, gameplay::HostHooks&);
+
+// A one-player start: the menu it returns to, then the loading screen, then
+// the level the rules start, which must come after the loading screen is up.
+void start_one_player(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
+                      LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
+                      ClientSideEvents& client_side, LegacyGui return_screen,
+                      LevelStart start_level) {
+    change_server_state(rules).solo_campaign = false;
+    legacy.return_screen = static_cast<std::uint8_t>(return_screen);
+    prepare_to_load(legacy, effects);
+    connect_with_args(link, rules, client, log, hooks, client_side, start_level(rules, hooks));
+}
+
+}  // namespace
+
 void start_solo(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
                 LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
                 ClientSideEvents& client_side) {
-    change_server_state(rules).solo_campaign = false;
-    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
-    prepare_to_load(legacy, effects);
-    connect_with_args(link, rules, client, log, hooks, client_side,
-                      rules_start_solo_level(rules, hooks));
+    start_one_player(link, rules, client, log, legacy, effects, hooks, client_side,
+                     LegacyGui::tankSelectionGui, rules_start_solo_level);
 }
 
 void start_tutorial(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
                     LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
                     ClientSideEvents& client_side) {
-    change_server_state(rules).solo_campaign = false;
-    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
-    prepare_to_load(legacy, effects);
-    connect_with_args(link, rules, client, log, hooks, client_side,
-                      rules_start_target_practice(rules, hooks));
+    start_one_player(link, rules, client, log, legacy, effects, hooks, client_side,
+                     LegacyGui::loadPlayerGui, rules_start_target_practice);
 }
 
 void host_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
