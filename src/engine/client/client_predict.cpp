@@ -218,6 +218,42 @@ std::optional<game::TankInput> command_of(const PredictionState& prediction,
     return std::nullopt;
 }
 
+// The steps the server ran from the one after the base to that of `state`,
+// in order; none when a step between them is not known. A slow client loses
+// snapshots once its socket's buffer is full while it does not read (a frame
+// of seconds), and their headers with them; such a step is known all the
+// same when the steps either side bound it. The server takes the commands in
+// increasing order, at most one a step, so between a step that ran command s
+// and one that ran s again or took s + 1 fresh, every step ran s again. The
+// step after them tells whether the tank still drove.
+std::optional<std::vector<ServerStep>> steps_since_base(const PredictionState& prediction,
+                                                        const PredictionBase& base,
+                                                        const AckedTankState& state) {
+    std::vector<ServerStep> steps;
+    std::uint32_t tick = base.tick;
+    std::uint32_t sequence = base.sequence;
+    for (const ServerStep& step : prediction.server_steps) {
+        if (step.tick <= tick || step.tick > state.tick) {
+            continue;
+        }
+        if (step.tick != tick + 1) {
+            const bool bounded =
+                step.repeated ? step.sequence == sequence : step.sequence == sequence + 1;
+            const bool wrecked = step.verdict && step.verdict->destroyed;
+            if (!bounded || wrecked) {
+                return std::nullopt;
+            }
+            for (std::uint32_t missing = tick + 1; missing < step.tick; ++missing) {
+                steps.push_back({missing, sequence, true, std::nullopt});
+            }
+        }
+        steps.push_back(step);
+        tick = step.tick;
+        sequence = step.sequence;
+    }
+    return steps;
+}
+
 // What the prediction holds the server had after the step of `state`; none
 // when it cannot tell. The prediction ran the commands one a step from the
 // base on. While the server's steps since the base (the snapshots' headers)
@@ -242,17 +278,13 @@ std::optional<std::vector<std::uint32_t>> predicted_server_state(
         state.words.size() != game::kTankStateWords) {
         return plain();
     }
-    std::vector<ServerStep> steps;
-    for (const ServerStep& step : prediction.server_steps) {
-        if (step.tick > base->tick && step.tick <= state.tick) {
-            steps.push_back(step);
-        }
-    }
+    const std::optional<std::vector<ServerStep>> known = steps_since_base(prediction, *base, state);
     // Every step since the base, in order, or the schedule is not known.
-    if (steps.size() != state.tick - base->tick || steps.back().tick != state.tick ||
-        steps.back().sequence != state.input_sequence) {
+    if (!known || known->size() != state.tick - base->tick || known->back().tick != state.tick ||
+        known->back().sequence != state.input_sequence) {
         return plain();
     }
+    const std::vector<ServerStep>& steps = *known;
     // Whether the server had the tank destroyed before the step at `i`.
     const auto destroyed_before = [&](std::size_t i) {
         return i > 0 && steps[i - 1].verdict && steps[i - 1].verdict->destroyed;

@@ -524,6 +524,77 @@ TEST(PredictionAgainstServer, RandomCommandsArePredictedBitForBit) {
     EXPECT_EQ(s.snaps, 0u);
 }
 
+// A server's world and a client's copy of it, each with the same tank on
+// flat ground, the client's predicted as server tank 1. The server takes one
+// command a step from its queue, or runs the last one again once the queue
+// is empty.
+struct ServerAndClient {
+    game::World server = game::new_world(test::flat_heightfield());
+    game::EntityId server_tank = 0;
+    Game client;
+    game::EntityId client_tank = 0;
+    ClientReplication replication = new_client_replication();
+    PredictionState& prediction = replication.prediction;
+    ConsoleLog log = open_console_log(std::nullopt, false);
+    std::deque<InputCommand> queue;
+    std::optional<InputCommand> taken;
+    std::uint32_t repeats = 0;
+
+    static constexpr Vec3 kStart{3.0f, -4.0f, 0.5f};
+
+    ServerAndClient() {
+        const auto params = test::tank_params_named();
+        server_tank = game::add_tank(server, params, kStart, test::yaw_rotation(20.0f));
+        client.world = game::new_world(test::flat_heightfield());
+        client.world.authority = false;
+        client_tank = game::add_tank(client.world, params, kStart, test::yaw_rotation(20.0f));
+        game::find_tank(client.world, client_tank)->replicated = true;
+        replication.tanks[kServerId] = ReplicatedObject{1, client_tank};
+        replication.controlled_id = kServerId;
+    }
+
+    // One server step and what its snapshot tells of it: the step's header
+    // and the tank's words after it.
+    std::pair<ServerStep, std::vector<std::uint32_t>> step_server() {
+        const bool repeated = queue.empty();
+        if (!repeated) {
+            taken = queue.front();
+            queue.pop_front();
+        }
+        repeats += repeated && taken;
+        if (taken) {
+            game::set_tank_input(server, server_tank, taken->command);
+        }
+        (void)game::step_world(server);
+        const auto tick = static_cast<std::uint32_t>(server.clock_ms / 32);
+        const game::Tank& stepped = *game::find_tank(server, server_tank);
+        std::vector<std::uint32_t> words = words_of(stepped);
+        const ServerStep step{tick, taken ? taken->sequence : 0, repeated,
+                              ServerVerdict{words[game::kStateDamage], words[game::kStateTimeDead],
+                                            stepped.destroyed}};
+        return {step, std::move(words)};
+    }
+
+    void step_client() {
+        run_local_prediction(replication, client, log);
+        (void)game::step_world(client.world);
+    }
+
+    float server_driven() const {
+        return game::length(
+            game::operator-(game::find_tank(server, server_tank)->position, kStart));
+    }
+
+    // No reconcile mispredicted and no word differed.
+    void expect_no_misprediction() const {
+        const PredictionStatistics& s = prediction.statistics;
+        EXPECT_EQ(s.mispredicted, 0u);
+        for (const auto& [word, count] : s.word_mismatches) {
+            ADD_FAILURE() << "word " << word << " first differed " << count << " times";
+        }
+    }
+};
+
 // The commands reach the server in bursts, as from a client whose frames
 // come seldom: its queue takes at most four, so a burst of five loses its
 // oldest, and once the queue is empty the server runs the last command
@@ -534,31 +605,13 @@ TEST(PredictionAgainstServer, RandomCommandsArePredictedBitForBit) {
 // the server ran and taking its damage as dealt, must still equal it to
 // the bit.
 TEST(PredictionAgainstServer, CommandsTheServerRanTwiceOrDroppedArePredictedBitForBit) {
-    const auto params = test::tank_params_named();
-    game::World server = game::new_world(test::flat_heightfield());
-    const game::EntityId server_tank =
-        game::add_tank(server, params, {3.0f, -4.0f, 0.5f}, test::yaw_rotation(20.0f));
-    Game client;
-    client.world = game::new_world(test::flat_heightfield());
-    client.world.authority = false;
-    const game::EntityId client_tank =
-        game::add_tank(client.world, params, {3.0f, -4.0f, 0.5f}, test::yaw_rotation(20.0f));
-    game::find_tank(client.world, client_tank)->replicated = true;
-    ClientReplication replication = new_client_replication();
-    PredictionState& prediction = replication.prediction;
-    ConsoleLog log = open_console_log(std::nullopt, false);
-    replication.tanks[kServerId] = ReplicatedObject{1, client_tank};
-    replication.controlled_id = kServerId;
-
+    ServerAndClient run;
     std::mt19937 random(99);
     std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
     constexpr std::size_t kBurst = 5;
     constexpr std::size_t kQueue = 4;
     constexpr std::int64_t kKillTick = 382;
     std::deque<InputCommand> in_flight;
-    std::deque<InputCommand> queue;
-    std::optional<InputCommand> taken;
-    std::uint32_t repeats = 0;
     std::uint32_t dropped = 0;
     game::TankInput input;
     for (std::uint32_t sequence = 1; sequence <= 400; ++sequence) {
@@ -566,60 +619,106 @@ TEST(PredictionAgainstServer, CommandsTheServerRanTwiceOrDroppedArePredictedBitF
             input.turn = axis(random);
             input.throttle = axis(random) > -0.5f ? 1.0f : -1.0f;
         }
-        record_input_command(prediction, sequence, input);
-        in_flight.push_back(prediction.unacked_inputs.back());
+        record_input_command(run.prediction, sequence, input);
+        in_flight.push_back(run.prediction.unacked_inputs.back());
         if (in_flight.size() == kBurst) {
-            queue.insert(queue.end(), in_flight.begin(), in_flight.end());
+            run.queue.insert(run.queue.end(), in_flight.begin(), in_flight.end());
             in_flight.clear();
-            while (queue.size() > kQueue) {
-                queue.pop_front();
+            while (run.queue.size() > kQueue) {
+                run.queue.pop_front();
                 ++dropped;
             }
         }
-
-        const bool repeated = queue.empty();
-        if (!repeated) {
-            taken = queue.front();
-            queue.pop_front();
-        }
-        repeats += repeated && taken;
-        if (taken) {
-            game::set_tank_input(server, server_tank, taken->command);
-        }
         // The step after this one's state is the first the client sees.
-        if (server.clock_ms / 32 + 1 == kKillTick) {
-            game::apply_tank_damage(server, server_tank, 1.0e6f, std::nullopt);
+        if (run.server.clock_ms / 32 + 1 == kKillTick) {
+            game::apply_tank_damage(run.server, run.server_tank, 1.0e6f, std::nullopt);
         }
-        (void)game::step_world(server);
-        const auto tick = static_cast<std::uint32_t>(server.clock_ms / 32);
-        const std::uint32_t acked = taken ? taken->sequence : 0;
-        const game::Tank& stepped = *game::find_tank(server, server_tank);
-        const std::vector<std::uint32_t> words = words_of(stepped);
-        prediction.server_steps.push_back(
-            {tick, acked, repeated,
-             ServerVerdict{words[game::kStateDamage], words[game::kStateTimeDead],
-                           stepped.destroyed}});
-        if (taken && tick % 3 == 0) {
-            prediction.acked_state =
-                AckedTankState{words, acked, kServerId, std::uint64_t{tick} * 32 - 32, tick};
+        auto [step, words] = run.step_server();
+        run.prediction.server_steps.push_back(step);
+        if (run.taken && step.tick % 3 == 0) {
+            run.prediction.acked_state =
+                AckedTankState{std::move(words), step.sequence, kServerId,
+                               std::uint64_t{step.tick} * 32 - 32, step.tick};
         }
-        run_local_prediction(replication, client, log);
-        (void)game::step_world(client.world);
+        run.step_client();
     }
     // The server ran commands again and dropped some, and the tank went
     // places.
-    EXPECT_GT(repeats, 50u);
+    EXPECT_GT(run.repeats, 50u);
     EXPECT_GT(dropped, 50u);
-    EXPECT_GT(game::length(game::operator-(game::find_tank(server, server_tank)->position,
-                                           Vec3{3.0f, -4.0f, 0.5f})),
-              5.0f);
-    EXPECT_TRUE(game::find_tank(server, server_tank)->destroyed);
-    const PredictionStatistics& s = prediction.statistics;
-    EXPECT_GT(s.reconciles_checked, 120u);
-    EXPECT_EQ(s.mispredicted, 0u);
-    for (const auto& [word, count] : s.word_mismatches) {
-        ADD_FAILURE() << "word " << word << " first differed " << count << " times";
+    EXPECT_GT(run.server_driven(), 5.0f);
+    EXPECT_TRUE(game::find_tank(run.server, run.server_tank)->destroyed);
+    EXPECT_GT(run.prediction.statistics.reconciles_checked, 120u);
+    run.expect_no_misprediction();
+}
+
+// A client of one frame a second runs eight steps a frame, and its commands
+// reach the server in a burst after each; in between the server runs the
+// last one again. The snapshots wait in the client's socket until its next
+// frame. One frame takes seven seconds: the socket holds the first hundred
+// snapshots of it and loses the newer ones, so their steps are never told.
+// The steps either side bound them (the server ran the last command told
+// again until it took the next one), and the prediction, checked along
+// them, must equal the server to the bit.
+TEST(PredictionAgainstServer, StepsLostWhileTheClientStalledArePredictedBitForBit) {
+    ServerAndClient run;
+    constexpr std::uint32_t kFrameTicks = 31;
+    constexpr std::uint32_t kStallTicks = 220;
+    constexpr std::uint32_t kStallFrame = 4;
+    constexpr std::uint32_t kFrames = 14;
+    constexpr std::uint32_t kStepsPerFrame = 8;
+    constexpr std::size_t kSocketSnapshots = 100;
+    constexpr std::size_t kQueue = 8;
+    std::vector<std::pair<ServerStep, std::vector<std::uint32_t>>> socket;
+    std::vector<InputCommand> sent;
+    std::size_t lost = 0;
+    std::uint32_t sequence = 0;
+    std::uint32_t next_frame = 10;
+    game::TankInput input;
+    for (std::uint32_t frame = 0; frame < kFrames;) {
+        // The commands of the client's last frame come in before this step.
+        run.queue.insert(run.queue.end(), sent.begin(), sent.end());
+        sent.clear();
+        while (run.queue.size() > kQueue) {
+            run.queue.pop_front();
+        }
+        auto told = run.step_server();
+        const std::uint32_t tick = told.first.tick;
+        if (socket.size() < kSocketSnapshots) {
+            socket.push_back(std::move(told));
+        } else {
+            ++lost;
+        }
+        if (tick < next_frame) {
+            continue;
+        }
+        // The client's frame: the snapshots first, as take_timing keeps
+        // them, then its steps, each with a new command.
+        for (auto& [step, words] : socket) {
+            run.prediction.server_steps.push_back(step);
+            run.prediction.acked_state =
+                AckedTankState{std::move(words), step.sequence, kServerId,
+                               std::uint64_t{step.tick} * 32 - 32, step.tick};
+        }
+        socket.clear();
+        input.throttle = frame % 6 == 5 ? -1.0f : 1.0f;
+        input.turn = frame % 3 == 1 ? 0.5f : 0.0f;
+        for (std::uint32_t k = 0; k < kStepsPerFrame; ++k) {
+            record_input_command(run.prediction, ++sequence, input);
+            sent.push_back(run.prediction.unacked_inputs.back());
+            run.step_client();
+        }
+        ++frame;
+        next_frame = tick + (frame == kStallFrame ? kStallTicks : kFrameTicks);
     }
+    // The server ran commands again for most of its steps, the client lost
+    // the snapshots of the long frame's last seconds, and the tank went
+    // places.
+    EXPECT_GT(run.repeats, 200u);
+    EXPECT_GT(lost, 100u);
+    EXPECT_GT(run.server_driven(), 5.0f);
+    EXPECT_GE(run.prediction.statistics.reconciles_checked, 12u);
+    run.expect_no_misprediction();
 }
 
 }  // namespace
