@@ -50,12 +50,7 @@ void build_file_index(const fs::path& root, const fs::path& dir,
         if (kind_ec || !it->is_regular_file(kind_ec) || kind_ec) {
             continue;
         }
-        std::string relative = path_to_text(path.lexically_relative(root));
-        // Windows' own separator becomes '/'; elsewhere a backslash is a
-        // character of a name, and the file opens only under its own name.
-        if constexpr (fs::path::preferred_separator != '/') {
-            std::replace(relative.begin(), relative.end(), '\\', '/');
-        }
+        std::string relative = relative_path_to_text(path.lexically_relative(root));
         index.insert_or_assign(file_index_key(relative), std::move(relative));
     }
 }

@@ -497,6 +497,16 @@ std::string path_to_text(const fs::path& path) {
 #endif
 }
 
+std::string relative_path_to_text(const fs::path& relative) {
+    std::string text = path_to_text(relative);
+    // Windows' own separator becomes '/'; elsewhere a backslash is a
+    // character of a name, and the file opens only under its own name.
+    if constexpr (fs::path::preferred_separator != '/') {
+        std::replace(text.begin(), text.end(), '\\', '/');
+    }
+    return text;
+}
+
 fs::path text_to_path(std::string_view text) {
 #ifdef _WIN32
     return fs::path(std::u8string(text.begin(), text.end()));

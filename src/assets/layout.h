@@ -149,6 +149,10 @@ std::string bad_path_error(std::string_view path);
 // A path's text as UTF-8, invalid sequences replaced by U+FFFD.
 std::string path_to_text(const std::filesystem::path& path);
 
+// A path below a folder as "/"-separated text, the form the game's own
+// references take, on Windows too, whose paths part their names with '\'.
+std::string relative_path_to_text(const std::filesystem::path& relative);
+
 // The path a UTF-8 text names (never read in a code page).
 std::filesystem::path text_to_path(std::string_view text);
 

@@ -11,6 +11,7 @@
 #include "assets/layout.h"
 #include "import/entry_class.h"
 #include "platform/ascii.h"
+#include "platform/file_read.h"
 #include "ron/reader.h"
 
 namespace kr::import {
@@ -181,7 +182,7 @@ Result<std::optional<fs::path>> find_in_folder(const fs::path& folder, const fs:
 // The system's reason a file cannot be read, trying its first byte (a
 // folder opens but does not read); none when it reads.
 std::optional<std::string> file_read_failure(const fs::path& file) {
-    std::FILE* f = std::fopen(file.string().c_str(), "rb");
+    std::FILE* f = platform::open_for_reading(file);
     if (f == nullptr) {
         return std::generic_category().message(errno);
     }
@@ -344,7 +345,8 @@ std::optional<std::string> game_file_read_problem(const fs::path& install,
     if (std::optional<fs::path> found = read_game_file(install, game_path)) {
         if (std::optional<std::string> why = file_read_failure(*found)) {
             const fs::path relative = found->lexically_relative(install);
-            return assets::path_to_text(relative.empty() ? *found : relative) +
+            return (relative.empty() ? assets::path_to_text(*found)
+                                     : assets::relative_path_to_text(relative)) +
                    " cannot be read (" + *why + ")";
         }
         return std::nullopt;

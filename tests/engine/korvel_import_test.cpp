@@ -4,7 +4,9 @@
 // files left out, cut short or spoilt, none of which may touch the asset
 // directory of an earlier import.
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +54,8 @@ protected:
         return {"--import", install.string(),         "--assets",  (dir_ / "out").string(),
                 "--data",   (dir_ / "user").string(), "--no-sound"};
     }
-    std::string err() const { return read_text(dir_ / "err.txt"); }
+    // What the program printed, its lines ended by LF alone as on Linux.
+    std::string err() const { return test::read_output(dir_ / "err.txt"); }
     // The last line of standard error: where a failed import says why.
     std::string last_err_line() const {
         std::string text = err();
@@ -61,7 +64,7 @@ protected:
         }
         return text.substr(text.rfind('\n') + 1);
     }
-    std::string out() const { return read_text(dir_ / "out.txt"); }
+    std::string out() const { return test::read_output(dir_ / "out.txt"); }
 };
 
 TEST_F(KorvelImport, AFolderWithoutTheGameFailsAndChangesNothing) {
@@ -450,6 +453,30 @@ TEST_F(KorvelImport, AnAssetsPathThatIsAFileIsRefusedAndTheFileKept) {
     EXPECT_FALSE(fs::exists(dir_ / "out.old"));
 }
 
+#ifdef _WIN32
+// A file that another program holds open and shares with none, as a
+// running copy of the game or a virus scanner may: Windows lets no other
+// program open it meanwhile.
+class HeldOpen {
+public:
+    explicit HeldOpen(const fs::path& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+    }
+    ~HeldOpen() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+private:
+    HANDLE handle_;
+};
+#endif
+
 // What the user may not read is said to be unreadable, not missing: a
 // folder of files the game needs refuses the import before it starts, and
 // an optional file is left out as one not found, with a warning. Root
@@ -468,18 +495,24 @@ TEST_F(KorvelImport, WhatCannotBeReadIsSaidSoAndAnOptionalFileIsLeftOut) {
         std::function<void()> mend;
         const char* reason;
     };
-    std::vector<Spoil> folders = {
-        {"a link that loops",
-         [&] {
-             fs::rename(sound, sound.string() + ".real");
-             fs::create_symlink("sound", sound);
-         },
-         [&] {
-             fs::remove(sound);
-             fs::rename(sound.string() + ".real", sound);
-         },
-         "Too many levels of symbolic links"},
-    };
+    std::vector<Spoil> folders;
+    // Where the system makes no symbolic links (Wine; Windows without the
+    // right to) there is no loop to make.
+    std::error_code no_links;
+    fs::create_symlink("nowhere", dir_ / "link", no_links);
+    fs::remove(dir_ / "link");
+    if (!no_links) {
+        folders.push_back({"a link that loops",
+                           [&] {
+                               fs::rename(sound, sound.string() + ".real");
+                               fs::create_symlink("sound", sound);
+                           },
+                           [&] {
+                               fs::remove(sound);
+                               fs::rename(sound.string() + ".real", sound);
+                           },
+                           "Too many levels of symbolic links"});
+    }
     std::vector<Spoil> files = {
         {"a folder in place of the file",
          [&] {
@@ -490,8 +523,24 @@ TEST_F(KorvelImport, WhatCannotBeReadIsSaidSoAndAnOptionalFileIsLeftOut) {
              fs::remove(sound / "b1.ogg");
              fs::rename(dir_ / "b1.ogg", sound / "b1.ogg");
          },
+#ifdef _WIN32
+         // Windows refuses to open a folder as a file as it refuses a file
+         // the user may not read.
+         "Permission denied"},
+#else
          "Is a directory"},
+#endif
     };
+    // Windows has no POSIX file modes to take a user's reading away with
+    // (access lists stand for them, which Wine does not hold to). Its own
+    // way to keep a user from a file is another program holding it open and
+    // sharing it with none, a violation the C runtime gives as EACCES; a
+    // folder held so is still listed under Wine.
+#ifdef _WIN32
+    std::optional<HeldOpen> held;
+    files.push_back({"held by another program", [&] { held.emplace(sound / "b1.ogg"); },
+                     [&] { held.reset(); }, "Permission denied"});
+#else
     if (::geteuid() != 0) {
         folders.push_back({"no permission", [&] { fs::permissions(sound, fs::perms::none); },
                            [&] { fs::permissions(sound, fs::perms::owner_all); },
@@ -501,6 +550,7 @@ TEST_F(KorvelImport, WhatCannotBeReadIsSaidSoAndAnOptionalFileIsLeftOut) {
                          [&] { fs::permissions(sound / "b1.ogg", fs::perms::owner_all); },
                          "Permission denied"});
     }
+#endif
     for (const Spoil& folder : folders) {
         SCOPED_TRACE(folder.name);
         fs::remove_all(assets);
@@ -542,6 +592,10 @@ TEST_F(KorvelImport, WhatCannotBeReadIsSaidSoAndAnOptionalFileIsLeftOut) {
 // system is a small one of a mount namespace of the test's own (no root
 // rights needed where the system lets a user make one; skipped elsewhere).
 TEST_F(KorvelImport, AFullUserFolderIsToldAndNothingIsCalledWrittenThatWasNot) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the full file system is mounted in a mount namespace of Linux's (unshare), "
+                    "which a Windows program cannot make";
+#endif
     const std::string unshare = "/usr/bin/unshare";
     const fs::path user = dir_ / "user";
     const fs::path keep = dir_ / "keep";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,20 @@ TEST_F(ReadGameFile, ALinkLoopFindsNothing) {
     EXPECT_EQ(lookup("game/data/LOOP/x.jpg"), "none");
 }
 #endif
+
+// A file that reads is no problem wherever the install is, in a folder of
+// any characters; one that does not is named by its game path, parted by
+// '/' on every system as the game's paths are.
+TEST_F(ReadGameFile, AReadProblemNamesTheGamePathInAFolderOfAnyCharacters) {
+    install_ = dir_ / assets::text_to_path("Варнат ヴァルナス");
+    touch("game/data/sound/vent.ogg");
+    EXPECT_EQ(game_file_read_problem(install_, "game/data/sound/vent.ogg"), std::nullopt);
+    fs::create_directories(install_ / "game" / "data" / "sound" / "b1.ogg");
+    const std::optional<std::string> problem =
+        game_file_read_problem(install_, "game/data/sound/b1.ogg");
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->starts_with("game/data/sound/b1.ogg cannot be read (")) << *problem;
+}
 
 TEST_F(ReadGameFile, MissingGameFilesListsWhatRequiredEntriesLack) {
     touch("game/data/shapes/Tank01.dts");

@@ -1,6 +1,11 @@
 #pragma once
 
 #ifdef _WIN32
+// Without COM's headers, whose `interface` macro would rename the fields of
+// that name in the project's headers included after this one.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <cwchar>
