@@ -11,6 +11,9 @@
 #   wine_display.sh run DIR command... runs the command on that display, or
 #                                      without one when none was started
 #                                      (the listing of the tests at build time)
+#   wine_display.sh serve DIR PREFIX   starts PREFIX's wineserver and desktop
+#                                      without a display, for the tests that
+#                                      draw nothing
 set -u
 action=$1
 dir=$2
@@ -21,6 +24,18 @@ end_wineserver() {
     # holds a desktop on another display, or on none.
     WINEPREFIX=$1 wineserver -k 2>/dev/null
     return 0
+}
+
+# The prefix's wineserver and its desktop, started here with their output
+# to files in DIR: a desktop that a test's first Wine program started would
+# hold that test's output open, and CTest would count the test as running
+# until the desktop ends, near the end of the run. The server stays after
+# its last program for $2 seconds, or until it is ended when $2 is empty.
+# The desktop takes the display of the program that starts it.
+start_desktop() {
+    WINEPREFIX=$1 wineserver "-p$2" >"$dir/wineserver.log" 2>&1 </dev/null
+    WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine cmd /c exit \
+        >"$dir/desktop.log" 2>&1 </dev/null
 }
 
 end_xvfb() {
@@ -52,6 +67,16 @@ start)
         exit 1
     fi
     echo ":$number" >"$dir/display"
+    DISPLAY=":$number"
+    export DISPLAY
+    start_desktop "$prefix" ""
+    ;;
+serve)
+    # Tests may be running in the prefix already: its server is not ended
+    # (one running keeps its desktop), and it ends on its own half a minute
+    # after the run's last program.
+    mkdir -p "$dir"
+    (unset DISPLAY WAYLAND_DISPLAY; start_desktop "$1" 30)
     ;;
 stop)
     end_wineserver "$1"
@@ -67,7 +92,7 @@ run)
     exec "$@"
     ;;
 *)
-    echo "wine_display.sh: start, stop or run" >&2
+    echo "wine_display.sh: start, serve, stop or run" >&2
     exit 2
     ;;
 esac
