@@ -88,6 +88,17 @@ protected:
             });
     }
 
+    // The host's own player "Ace" hosting kr1_5 with room for eight, on the
+    // session clock the test sets (0 ms, a step 32 ms of it).
+    void host_game_for_remote_players() {
+        shell::set_setting_value(host.user.vars, "server.max_players", shell::TextForm{"8"});
+        shell::set_setting_value(host.user.vars, "player.name", shell::TextForm{"Ace"});
+        host.session.block.fixed_clock_ms = 0.0;
+        engine::HostClientSide client_side(host, hooks);
+        engine::start_hosted_game(host.link, host.rules, host.client, host.console.log, hooks,
+                                  client_side, "missions/kr1_5.ron", false, false);
+    }
+
     // The shipped campaign's first missions are not in the development set;
     // the valley map stands in for them under their names.
     void provide_missions(std::initializer_list<const char*> ids) {

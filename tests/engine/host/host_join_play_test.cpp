@@ -57,13 +57,8 @@ protected:
 };
 
 TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveItsTank) {
-    shell::set_setting_value(host.user.vars, "server.max_players", shell::TextForm{"8"});
-    shell::set_setting_value(host.user.vars, "player.name", shell::TextForm{"Ace"});
     // One clock for the host and the remote player: a step is 32 ms of it.
-    host.session.block.fixed_clock_ms = 0.0;
-    HostClientSide client_side(host, hooks);
-    start_hosted_game(host.link, host.rules, host.client, host.console.log, hooks, client_side,
-                      "missions/kr1_5.ron", false, false);
+    host_game_for_remote_players();
     ASSERT_TRUE(host.session.block.server);
     ASSERT_TRUE(host.link.server_end);
     const auto local = server_local_address(host.session.block);
