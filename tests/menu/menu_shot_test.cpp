@@ -271,12 +271,13 @@ TEST_F(MenuShotTest, TheGarageShowsTheStatMeters) {
                 // The nearest point of the gradient, by its red channel.
                 const float t = std::clamp(
                     (static_cast<float>(q[0]) - top[0]) / (bottom[0] - top[0]), 0.0f, 1.0f);
-                bool near = true;
+                bool on_gradient = true;
                 for (int c = 0; c < 3; ++c) {
-                    near = near && std::abs(static_cast<float>(q[c]) -
-                                            (top[c] + t * (bottom[c] - top[c]))) <= 3.0f;
+                    on_gradient =
+                        on_gradient && std::abs(static_cast<float>(q[c]) -
+                                                (top[c] + t * (bottom[c] - top[c]))) <= 3.0f;
                 }
-                n += near ? 1 : 0;
+                n += on_gradient ? 1 : 0;
             }
         }
         return n;

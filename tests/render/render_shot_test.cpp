@@ -154,7 +154,7 @@ TEST(RenderShot, RefusesATankCountOutsideOneTo64) {
                                   root / "err.txt"});
         ASSERT_TRUE(shot.started());
         EXPECT_EQ(shot.wait_exit(std::chrono::minutes(2)), 1);
-        EXPECT_EQ(read_file(root / "err.txt"),
+        EXPECT_EQ(test::read_output(root / "err.txt"),
                   "korvel_shot: --tanks takes a whole number from 1 to 64\n");
         EXPECT_FALSE(std::filesystem::exists(root / "shot.png"));
     }
