@@ -31,10 +31,12 @@ TEST_F(KorvelGameData, APlayedGameReportsNoUndeclaredName) {
     settings.net.master_server = "";
     write_user_settings(settings);
     const std::string played = mark("played").string();
+    // A mission's start under the sanitizers, beside a dozen other windows
+    // drawing on the software rasteriser, takes minutes.
     ASSERT_EQ(run_window(dev(), {"--mission", "kr1_1"},
-                         {"wait 5 frames", "mark " + played, "wait 5 frames", "close"}, {}, 180s),
+                         {"wait 5 frames", "mark " + played, "wait 5 frames", "close"}, {}, 480s),
               std::optional<int>(0))
-        << err();
+        << out() << err();
 
     const std::string console = read_text(run_ / "user" / "logs" / "console.log");
     ASSERT_NE(console.find("\nSimulation: "), std::string::npos) << console;
