@@ -91,14 +91,10 @@ Status run_windowed(LaunchOptions launch) {
         if (stale) {
             import::refresh_builtin_files_logged(options->assets, std::cerr);
         }
-        KR_TRY(booted, boot(*options, options->assets, open_sound_output));
-        std::unique_ptr<HostContext> host = std::move(booted).value();
-        KR_CHECK(start_launch_mission(host->data, host->console.log, audio_of(host->audio),
-                                      host->mission, host->frame, host->rules, *options,
-                                      options->assets));
-        app = new_game_app(
-            make_engine(std::move(host), options->assets, options->mission.has_value()),
-            game_data_dir, std::move(maker));
+        // The game data are there: the engine is made now, as the setup makes
+        // it once an import has written them.
+        KR_TRY(engine, maker(options->assets));
+        app = new_game_app(std::move(engine).value(), game_data_dir, std::move(maker));
         app->needs_refresh = stale;
     }
     KR_TRY(system, SdlWindowSystem::create());
