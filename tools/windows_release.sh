@@ -39,10 +39,14 @@ search=("$exe_dir" "$prefix/bin")
 for dir in "/usr/lib/gcc/$triple/"*-posix "/usr/$triple/lib"; do
     [ -d "$dir" ] && search+=("$dir")
 done
+# find_dll NAME [FOLDER...]: the first of the folders (the search list when
+# none is named) that holds NAME, in any letter case, as Windows finds it.
 find_dll() {
-    local dir found
-    for dir in "${search[@]}"; do
-        found=$(find "$dir" -maxdepth 1 -iname "$1" -print -quit)
+    local name=$1 dir found
+    shift
+    [ $# -gt 0 ] || set -- "${search[@]}"
+    for dir in "$@"; do
+        found=$(find "$dir" -maxdepth 1 -iname "$name" -print -quit)
         if [ -n "$found" ]; then
             echo "$found"
             return
@@ -89,8 +93,7 @@ if [ -d "$wine_dlls" ]; then
     missing=()
     for file in "$dist"/*.exe "$dist"/*.dll; do
         while IFS= read -r name; do
-            [ -n "$(find "$dist" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
-            [ -n "$(find "$wine_dlls" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
+            [ -n "$(find_dll "$name" "$dist" "$wine_dlls")" ] && continue
             missing+=("$name (loaded by ${file##*/})")
         done < <(imports "$file")
     done
