@@ -12,8 +12,10 @@
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/host_mission.h"
 #include "engine/scene/scene_resources.h"
+#include "engine/window/frame_draw.h"
 #include "engine/window/scene_layers.h"
 #include "engine/world/gamedata.h"
+#include "menu/hud_view.h"
 #include "render/dynamic_draw.h"
 #include "render/effects_gpu/resource_reuse.h"
 #include "render/frame.h"
@@ -33,6 +35,9 @@ constexpr std::size_t kKeptPerFrame = 4;
 // New draw states drawn in one frame: llvmpipe makes each one's code in
 // some tens of milliseconds, so that the menu still answers between them.
 constexpr std::size_t kNewStatesPerFrame = 1;
+// The HUD's frames: the first asks the toolkit for the sizes of the HUD's
+// texts, which the next one bakes into the font atlas.
+constexpr std::uint32_t kLeastHudFrames = 2;
 // The camera's height over the spawn point, and its pitch: the ground, the
 // shapes near it and the sky in one view.
 constexpr float kEyeHeight = 4.0f;
@@ -126,6 +131,73 @@ void add_warm_up_content(render::Renderer& renderer, const render::gpu::Queue& q
     renderer.pending_sprites.push_back(std::move(sprites));
 }
 
+// A HUD showing each of its elements, with every picture it draws: the
+// draws of a game's HUD are among these.
+menu::HudView warm_up_hud_view(std::uint32_t width, std::uint32_t height) {
+    const menu::Rgba white{255, 255, 255, 255};
+    menu::HudView view;
+    view.message_lines = {{"Warm-up", 1.0f, 0.0f, false}, {"Warm-up", 0.5f, 1.0f, true}};
+    view.highlight_names = {{"Warm-up", white}};
+    view.name_tags = {{"Warm-up",
+                       {static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f},
+                       white,
+                       1.0f,
+                       10.0f}};
+    view.chat_input = menu::ChatInput{"Warm-up", false};
+    view.center_print = "Warm-up";
+    view.bottom_print = "Warm-up";
+    view.clock_text = "0:00";
+    view.score_text = "0";
+    view.brains_text = "0";
+    menu::RadarView radar;
+    radar.blips = {{{10.0f, 10.0f}, white, false, true}, {{-10.0f, 5.0f}, white, true, true}};
+    radar.params = {0, 0, 8, 0, 260.0f, 0.67f, 0.8f};
+    view.radar = std::move(radar);
+    menu::ScoreBoard board;
+    for (std::uint8_t team = 0; team < 3; ++team) {
+        board.team_rows.push_back({"Warm-up", "0", std::nullopt, std::nullopt, false, team});
+        board.player_rows.push_back(
+            {"Warm-up", "0", std::array<std::string, 3>{"0", "0", "0"}, "0", team == 0, team});
+    }
+    board.show_kda = true;
+    board.show_ping = true;
+    view.score_board = std::move(board);
+    view.vote_panel = menu::VotePanel{"Warm-up", "Warm-up"};
+    view.lives = menu::LivesView{"Warm-up", 3};
+    view.lagging = true;
+    return view;
+}
+
+// One frame of what the game frame draws over the scene, the aiming
+// crosshair and the HUD over that view, into a target of the window's size
+// (the HUD's draws outside a smaller one would be clipped away, never
+// drawn); whether new draw states were left for another frame.
+bool draw_warm_up_hud(Engine& engine, std::uint32_t width, std::uint32_t height) {
+    GraphicsState& graphics = *engine.graphics;
+    FrameState& frame = *graphics.frame;
+    render::gpu::TextureDescriptor d;
+    d.label = "HUD warm-up target";
+    d.size = {width, height, 1};
+    d.format = frame.surface_format;
+    d.usage = render::gpu::TextureUsage::RENDER_ATTACHMENT;
+    const render::gpu::Texture target = graphics.device.create_texture(d);
+    SceneFrame& scene = scene_frame(engine);
+    scene.hud_view = warm_up_hud_view(width, height);
+    const render::DrawTarget draw{graphics.device, graphics.queue, target.create_view(), width,
+                                  height};
+    graphics.device.begin_warm_up(kNewStatesPerFrame);
+    if (frame.gui_pipeline) {
+        render::draw_gui(*frame.gui_pipeline, draw, crosshair_list(width, height));
+    }
+    draw_hud(engine, draw, 0.0, frame.hud_scale);
+    const bool more = graphics.device.end_warm_up();
+    // The game's first HUD frame is its own: neither its toolkit time nor
+    // what a test mark reads comes from the warm-up.
+    scene.hud_seconds.reset();
+    scene.hud_painted.clear();
+    return more;
+}
+
 render::RenderView warm_up_view(const render::scene::RenderScene& scene) {
     render::RenderView view;
     if (scene.spawn_point) {
@@ -150,8 +222,16 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
     switch (warm.stage) {
         case WarmUpStage::first_frame:
             // The first menu frame shows before anything is linked.
-            warm.stage = WarmUpStage::empty_renderers;
+            warm.stage = WarmUpStage::hud;
             return;
+        case WarmUpStage::hud: {
+            // A window of no size has no HUD to lay out.
+            const bool more = width != 0 && height != 0 && draw_warm_up_hud(engine, width, height);
+            if (++warm.hud_frames >= kLeastHudFrames && !more) {
+                warm.stage = WarmUpStage::empty_renderers;
+            }
+            return;
+        }
         case WarmUpStage::empty_renderers: {
             // Every pipeline the renderer makes, through its own creation, so
             // that a pipeline added to it is warmed too; one renderer a frame.

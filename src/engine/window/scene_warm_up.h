@@ -2,7 +2,10 @@
 
 // The game frame warmed up in the menu's frames, so that a mission's first
 // frame neither links programs nor waits for a software rasteriser to make
-// the machine code of its draws. Each menu frame takes one slice: a
+// the machine code of its draws. Each menu frame takes one slice: the HUD
+// over a view that shows each of its elements, drawn off screen at the
+// window's size by the painter the game's HUD uses (its fonts baked, its
+// pictures loaded, a few new draw states a frame, until none is left); a
 // renderer over an empty scene for each number of fog bands (linking every
 // program the renderer makes), then the scene of the map Quick Play will
 // pick with its renderer, then the game's moving shapes and sprite textures
@@ -25,6 +28,7 @@ namespace kr::engine {
 
 enum class WarmUpStage : std::uint8_t {
     first_frame,
+    hud,
     empty_renderers,
     scene,
     renderer,
@@ -44,6 +48,8 @@ struct SceneWarmUp {
     std::optional<render::Renderer> renderer;
     // Menu frames that drew new draw states of the scene.
     std::uint32_t draw_frames = 0;
+    // Menu frames that drew the HUD.
+    std::uint32_t hud_frames = 0;
 };
 
 // One slice of the warm-up after a menu frame in a window of this size.

@@ -118,9 +118,10 @@ TEST_F(KorvelWarmStart, TheSecondStartLinksWhatTheFirstKeptBeforeItsMissionLoads
 // A first start that shows the menu long enough (counted in frames, not
 // time) and then plays Quick Play: the menu's frames drew the game frame's
 // pipelines with their real state, the map Quick Play picks and the game's
-// moving shapes and sprites, so the mission's first frame draws no state of
-// the scene for the first time (the software rasteriser makes no code
-// then), nor does its load compile a program.
+// moving shapes and sprites, and the HUD's elements with its painter, so
+// the mission's first frame draws no state of the scene or of the HUD for
+// the first time (the software rasteriser makes no code then), nor does its
+// load compile a program.
 TEST_F(KorvelWarmStart, TheMenuDrawsTheGameFramesStatesAheadOfQuickPlay) {
     const fs::path played = run_ / "played";
     // A user folder with only the window's settings: the new-player prompt
@@ -153,6 +154,7 @@ TEST_F(KorvelWarmStart, TheMenuDrawsTheGameFramesStatesAheadOfQuickPlay) {
     // the additive shapes and the sprites at the least.
     EXPECT_GE((*counts)[0], 6u) << console;
     EXPECT_EQ((*counts)[2], 0u) << console;
+    EXPECT_EQ((*counts)[3], 0u) << console;
     // Nothing was left to compile in the load.
     EXPECT_EQ(compiled_count(programs_line(console)), 0u) << console;
 }
