@@ -164,6 +164,7 @@ void build_dynamic_instances_default(Renderer& r, const gpu::Queue& queue,
 
 void draw_dynamic_opaque(const DynamicDrawContext& c, gpu::RenderPass& pass) {
     const Renderer& r = c.renderer;
+    PipelineSwitch bound(r.shapes, pass);
     for (std::size_t s = 0; s < 2; ++s) {
         if (!set_drawable(r, s)) {
             continue;
@@ -177,9 +178,11 @@ void draw_dynamic_opaque(const DynamicDrawContext& c, gpu::RenderPass& pass) {
             bind_instance_mesh(r, pass, s, mesh->meshes);
             for (std::uint32_t i = batch.first_instance; i < batch.end_instance; ++i) {
                 const std::uint32_t level = level_of(c, set, mesh->meshes, i);
-                for (const ShapeDraw& d : mesh->meshes.draws) {
+                for (std::size_t k = 0; k < mesh->meshes.draws.size(); ++k) {
+                    const ShapeDraw& d = mesh->meshes.draws[k];
                     if (d.kind == SurfaceKind::Opaque && d.level == level &&
                         d.end_index > d.first_index) {
+                        bound.use(SurfaceKind::Opaque, mesh->meshes.rigid[k] != 0);
                         pass.draw_indexed(d.end_index - d.first_index, 1, d.first_index, 0, i);
                     }
                 }
@@ -233,17 +236,15 @@ void draw_dynamic_blended(const DynamicDrawContext& c, gpu::RenderPass& pass) {
         }
         bind_instance_mesh(r, pass, item.set, mesh->meshes);
         const std::uint32_t level = level_of(c, set, mesh->meshes, item.instance);
+        PipelineSwitch bound(r.shapes, pass);
         for (SurfaceKind kind :
              {SurfaceKind::Blended, SurfaceKind::BlendedVariant, SurfaceKind::Additive}) {
-            bool bound = false;
-            for (const ShapeDraw& d : mesh->meshes.draws) {
+            for (std::size_t k = 0; k < mesh->meshes.draws.size(); ++k) {
+                const ShapeDraw& d = mesh->meshes.draws[k];
                 if (d.kind != kind || d.level != level || d.end_index <= d.first_index) {
                     continue;
                 }
-                if (!bound) {
-                    pass.set_pipeline(r.shapes.pipelines[static_cast<std::size_t>(kind)]);
-                    bound = true;
-                }
+                bound.use(kind, mesh->meshes.rigid[k] != 0);
                 pass.draw_indexed(d.end_index - d.first_index, 1, d.first_index, 0, item.instance);
             }
         }
