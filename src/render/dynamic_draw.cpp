@@ -115,6 +115,29 @@ std::uint32_t level_of(const DynamicDrawContext& c, const DynamicSet& set,
     return choose_detail_level(meshes.lod[0], set.transforms[i], c.camera, c.pixel_scale, c.detail);
 }
 
+// Whether a moving instance (set 0: the tanks and map objects) cannot reach
+// the view: the sphere around its shape's rest box, twice as wide for the
+// parts its pose turns or moves, lies beyond a side of the frustum. The
+// effects' set is never left out: their animations may scale a shape far
+// past its rest box.
+bool out_of_view(const DynamicDrawContext& c, std::size_t s, const DynamicSet& set,
+                 const ShapeGpuMeshes& meshes, std::uint32_t i) {
+    if (s != 0 || i >= set.transforms.size() || !(meshes.half_diagonal > 0.0f)) {
+        return false;
+    }
+    const Mat4& m = set.transforms[i];
+    float scale = 0.0f;
+    for (int column = 0; column < 3; ++column) {
+        scale = std::max(scale, std::sqrt(at(m, column, 0) * at(m, column, 0) +
+                                          at(m, column, 1) * at(m, column, 1) +
+                                          at(m, column, 2) * at(m, column, 2)));
+    }
+    const assets::Point3 centre =
+        transform_point(m, {meshes.centre[0], meshes.centre[1], meshes.centre[2]});
+    return sphere_outside_view(c.renderer.globals.view_proj, centre,
+                               2.0f * meshes.half_diagonal * scale);
+}
+
 bool set_drawable(const Renderer& r, std::size_t s) {
     return !r.dynamic_sets[s].instances.empty() && r.dynamic_gpu[s].instances.valid();
 }
@@ -177,6 +200,9 @@ void draw_dynamic_opaque(const DynamicDrawContext& c, gpu::RenderPass& pass) {
             }
             bind_instance_mesh(r, pass, s, mesh->meshes);
             for (std::uint32_t i = batch.first_instance; i < batch.end_instance; ++i) {
+                if (out_of_view(c, s, set, mesh->meshes, i)) {
+                    continue;
+                }
                 const std::uint32_t level = level_of(c, set, mesh->meshes, i);
                 for (std::size_t k = 0; k < mesh->meshes.draws.size(); ++k) {
                     const ShapeDraw& d = mesh->meshes.draws[k];
@@ -206,6 +232,9 @@ void draw_dynamic_blended(const DynamicDrawContext& c, gpu::RenderPass& pass) {
             }
             for (std::uint32_t i = set.batches[b].first_instance; i < set.batches[b].end_instance;
                  ++i) {
+                if (out_of_view(c, s, set, mesh->meshes, i)) {
+                    continue;
+                }
                 float distance = 0.0f;
                 if (i < set.positions.size()) {
                     const auto& p = set.positions[i];
