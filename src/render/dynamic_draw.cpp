@@ -115,6 +115,29 @@ std::uint32_t level_of(const DynamicDrawContext& c, const DynamicSet& set,
     return choose_detail_level(meshes.lod[0], set.transforms[i], c.camera, c.pixel_scale, c.detail);
 }
 
+// Whether a moving instance (set 0: the tanks and map objects) cannot reach
+// the view: the sphere around its shape's rest box, twice as wide for the
+// parts its pose turns or moves, lies beyond a side of the frustum. The
+// effects' set is never left out: their animations may scale a shape far
+// past its rest box.
+bool out_of_view(const DynamicDrawContext& c, std::size_t s, const DynamicSet& set,
+                 const ShapeGpuMeshes& meshes, std::uint32_t i) {
+    if (s != 0 || i >= set.transforms.size() || !(meshes.half_diagonal > 0.0f)) {
+        return false;
+    }
+    const Mat4& m = set.transforms[i];
+    float scale = 0.0f;
+    for (int column = 0; column < 3; ++column) {
+        scale = std::max(scale, std::sqrt(at(m, column, 0) * at(m, column, 0) +
+                                          at(m, column, 1) * at(m, column, 1) +
+                                          at(m, column, 2) * at(m, column, 2)));
+    }
+    const assets::Point3 centre =
+        transform_point(m, {meshes.centre[0], meshes.centre[1], meshes.centre[2]});
+    return sphere_outside_view(c.renderer.globals.view_proj, centre,
+                               2.0f * meshes.half_diagonal * scale);
+}
+
 bool set_drawable(const Renderer& r, std::size_t s) {
     return !r.dynamic_sets[s].instances.empty() && r.dynamic_gpu[s].instances.valid();
 }
@@ -164,6 +187,7 @@ void build_dynamic_instances_default(Renderer& r, const gpu::Queue& queue,
 
 void draw_dynamic_opaque(const DynamicDrawContext& c, gpu::RenderPass& pass) {
     const Renderer& r = c.renderer;
+    PipelineSwitch bound(r.shapes, pass);
     for (std::size_t s = 0; s < 2; ++s) {
         if (!set_drawable(r, s)) {
             continue;
@@ -176,10 +200,15 @@ void draw_dynamic_opaque(const DynamicDrawContext& c, gpu::RenderPass& pass) {
             }
             bind_instance_mesh(r, pass, s, mesh->meshes);
             for (std::uint32_t i = batch.first_instance; i < batch.end_instance; ++i) {
+                if (out_of_view(c, s, set, mesh->meshes, i)) {
+                    continue;
+                }
                 const std::uint32_t level = level_of(c, set, mesh->meshes, i);
-                for (const ShapeDraw& d : mesh->meshes.draws) {
+                for (std::size_t k = 0; k < mesh->meshes.draws.size(); ++k) {
+                    const ShapeDraw& d = mesh->meshes.draws[k];
                     if (d.kind == SurfaceKind::Opaque && d.level == level &&
                         d.end_index > d.first_index) {
+                        bound.use(SurfaceKind::Opaque, mesh->meshes.rigid[k] != 0);
                         pass.draw_indexed(d.end_index - d.first_index, 1, d.first_index, 0, i);
                     }
                 }
@@ -203,6 +232,9 @@ void draw_dynamic_blended(const DynamicDrawContext& c, gpu::RenderPass& pass) {
             }
             for (std::uint32_t i = set.batches[b].first_instance; i < set.batches[b].end_instance;
                  ++i) {
+                if (out_of_view(c, s, set, mesh->meshes, i)) {
+                    continue;
+                }
                 float distance = 0.0f;
                 if (i < set.positions.size()) {
                     const auto& p = set.positions[i];
@@ -233,17 +265,15 @@ void draw_dynamic_blended(const DynamicDrawContext& c, gpu::RenderPass& pass) {
         }
         bind_instance_mesh(r, pass, item.set, mesh->meshes);
         const std::uint32_t level = level_of(c, set, mesh->meshes, item.instance);
+        PipelineSwitch bound(r.shapes, pass);
         for (SurfaceKind kind :
              {SurfaceKind::Blended, SurfaceKind::BlendedVariant, SurfaceKind::Additive}) {
-            bool bound = false;
-            for (const ShapeDraw& d : mesh->meshes.draws) {
+            for (std::size_t k = 0; k < mesh->meshes.draws.size(); ++k) {
+                const ShapeDraw& d = mesh->meshes.draws[k];
                 if (d.kind != kind || d.level != level || d.end_index <= d.first_index) {
                     continue;
                 }
-                if (!bound) {
-                    pass.set_pipeline(r.shapes.pipelines[static_cast<std::size_t>(kind)]);
-                    bound = true;
-                }
+                bound.use(kind, mesh->meshes.rigid[k] != 0);
                 pass.draw_indexed(d.end_index - d.first_index, 1, d.first_index, 0, item.instance);
             }
         }

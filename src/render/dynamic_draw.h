@@ -49,7 +49,7 @@ struct DynamicDrawContext {
     DetailSettings detail;
 };
 
-// The opaque surfaces of both sets, with the opaque pipeline bound.
+// The opaque surfaces of both sets.
 void draw_dynamic_opaque(const DynamicDrawContext& context, gpu::RenderPass& pass);
 
 // The blended and additive surfaces of both sets, farthest instance first,

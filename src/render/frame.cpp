@@ -320,11 +320,9 @@ void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& v
     // are shaded: the moving instances (the tanks close around the camera)
     // stand in front of the ground they are on, and the ground, nearest
     // rows first, hides the static shapes behind its hills.
-    pass.set_pipeline(r.shapes.pipelines[0]);
     draw_dynamic_opaque(in.dynamics, pass);
     draw_world_terrain(r, pass);
-    pass.set_pipeline(r.shapes.pipelines[0]);
-    draw_static_kind(in.statics, pass, SurfaceKind::Opaque);
+    draw_static_kind(r.shapes, in.statics, pass, SurfaceKind::Opaque);
     draw_world_colour(r, pass, !cleared_to_fog(r, colour));
     // No sprites: the blended surfaces go in this pass.
     if (!blended_pass) {

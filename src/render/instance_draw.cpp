@@ -2,7 +2,8 @@
 
 namespace kr::render {
 
-void draw_static_kind(const StaticDrawContext& context, gpu::RenderPass& pass, SurfaceKind kind) {
+void draw_static_kind(const ShapePipelines& pipelines, const StaticDrawContext& context,
+                      gpu::RenderPass& pass, SurfaceKind kind) {
     if (context.set == nullptr || !context.draw_world) {
         return;
     }
@@ -12,6 +13,7 @@ void draw_static_kind(const StaticDrawContext& context, gpu::RenderPass& pass, S
     pass.set_vertex_buffer(0, meshes.vertex_buffer);
     pass.set_vertex_buffer(1, context.set->instances_buffer);
     pass.set_index_buffer(meshes.index_buffer, gpu::IndexFormat::uint32);
+    PipelineSwitch bound(pipelines, pass);
     for (const StaticDraw& d : context.draws) {
         if (d.draw >= meshes.draws.size()) {
             continue;
@@ -21,6 +23,7 @@ void draw_static_kind(const StaticDrawContext& context, gpu::RenderPass& pass, S
             d.end_instance <= d.first_instance) {
             continue;
         }
+        bound.use(kind, meshes.rigid[d.draw] != 0);
         pass.draw_indexed(draw.end_index - draw.first_index, d.end_instance - d.first_instance,
                           draw.first_index, 0, d.first_instance);
     }
@@ -31,8 +34,7 @@ void draw_blended(const ShapePipelines& pipelines, const StaticDrawContext& stat
     // Static blended shapes are not sorted.
     for (SurfaceKind kind :
          {SurfaceKind::Blended, SurfaceKind::BlendedVariant, SurfaceKind::Additive}) {
-        pass.set_pipeline(pipelines.pipelines[static_cast<std::size_t>(kind)]);
-        draw_static_kind(statics, pass, kind);
+        draw_static_kind(pipelines, statics, pass, kind);
     }
 }
 

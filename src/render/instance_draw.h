@@ -20,9 +20,10 @@ struct StaticDrawContext {
     bool draw_world = true;
 };
 
-// The static instances of one surface kind; the caller sets the kind's
-// pipeline first.
-void draw_static_kind(const StaticDrawContext& context, gpu::RenderPass& pass, SurfaceKind kind);
+// The static instances of one surface kind, each draw with the kind's
+// pipeline that fits it (shape_pipeline).
+void draw_static_kind(const ShapePipelines& pipelines, const StaticDrawContext& context,
+                      gpu::RenderPass& pass, SurfaceKind kind);
 
 // The blended and additive surfaces, kinds 1, 2 and 3 in that order.
 void draw_blended(const ShapePipelines& pipelines, const StaticDrawContext& statics,

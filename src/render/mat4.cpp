@@ -1,5 +1,7 @@
 #include "render/mat4.h"
 
+#include <cmath>
+
 namespace kr::render {
 
 Mat4 multiply(const Mat4& a, const Mat4& b) {
@@ -90,6 +92,24 @@ Mat4 node_matrix(const assets::Quat& q, const assets::Point3& t) {
 
 Mat4 rotation_matrix(const assets::Quat& q) {
     return node_matrix(q, {});
+}
+
+bool sphere_outside_view(const Mat4& view_proj, const assets::Point3& centre, float radius) {
+    // Each side plane is clip w + x, w - x, w + y or w - y at zero.
+    for (int row = 0; row < 2; ++row) {
+        for (const float sign : {1.0f, -1.0f}) {
+            float n[4];
+            for (int column = 0; column < 4; ++column) {
+                n[column] = at(view_proj, column, 3) + sign * at(view_proj, column, row);
+            }
+            const float distance = n[0] * centre.x + n[1] * centre.y + n[2] * centre.z + n[3];
+            const float scale = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (distance < -radius * scale) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 assets::Point3 transform_point(const Mat4& m, const assets::Point3& p) {

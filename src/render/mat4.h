@@ -45,4 +45,10 @@ Mat4 rotation_matrix(const assets::Quat& q);
 
 assets::Point3 transform_point(const Mat4& m, const assets::Point3& p);
 
+// Whether a sphere lies wholly beyond one of the four side planes of the
+// frustum of `view_proj` (world to clip space of a perspective view): it
+// then covers no pixel of the view. The side planes meet at the eye, so a
+// sphere wholly behind the eye is beyond one of them too.
+bool sphere_outside_view(const Mat4& view_proj, const assets::Point3& centre, float radius);
+
 }  // namespace kr::render

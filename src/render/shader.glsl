@@ -171,6 +171,14 @@ void fs_blit() { out_color = textureLod(blit_tex, v_blit_uv, 0.0); }
 
 // ---- Shapes ----
 
+// vs_shape_rigid is vs_shape without the skinned and billboard paths, for
+// the draws none of whose vertices take them: a rasteriser that shades
+// vertices in lanes pays for every path of every vertex otherwise.
+#ifdef KR_ENTRY_vs_shape_rigid
+#define KR_ENTRY_vs_shape 1
+#define KR_SHAPE_RIGID 1
+#endif
+
 #if defined(KR_ENTRY_vs_shape) || defined(KR_ENTRY_fs_shape) || \
     defined(KR_ENTRY_fs_shape_blend) || defined(KR_ENTRY_fs_shape_add) || \
     defined(KR_ENTRY_vs_shadow_atlas)
@@ -217,6 +225,9 @@ void pose_vertex(out vec3 world, out vec3 n) {
     mat4 model = mat4(m0, m1, m2, m3);
     if (pose.x != NOT_POSED) {
         mat4 obj = poses[pose.x + object];
+#ifdef KR_SHAPE_RIGID
+        model = model * obj;
+#else
         if ((flags & 8u) != 0u) {
             mat4 skin = mat4(0.0);
             for (int j = 0; j < 4; ++j) {
@@ -229,7 +240,9 @@ void pose_vertex(out vec3 world, out vec3 n) {
         } else {
             model = model * obj;
         }
+#endif
     }
+#ifndef KR_SHAPE_RIGID
     if ((flags & 2u) != 0u) {
         vec3 fwd = g.cam_forward.xyz;
         vec3 up = g.cam_up.xyz;
@@ -243,13 +256,19 @@ void pose_vertex(out vec3 world, out vec3 n) {
         vec3 p = pos * sc;
         world = model[3].xyz + right * p.x + fwd * p.y + up * p.z;
         n = -fwd;
-    } else {
+    } else
+#endif
+    {
         world = (model * vec4(pos, 1.0)).xyz;
         n = (model * vec4(normal, 0.0)).xyz;
     }
 }
 
+#ifdef KR_SHAPE_RIGID
+void vs_shape_rigid() {
+#else
 void vs_shape() {
+#endif
     vec3 world;
     vec3 n;
     pose_vertex(world, n);

@@ -127,6 +127,9 @@ ShapeGpuMeshes build_static_meshes(const gpu::Device& device, const gpu::Queue& 
     out.index_buffer = buffer_of(device, "shapes", gpu::BufferUsage::INDEX, bytes_of(set.indices));
 
     out.draws = set.draws;
+    for (const ShapeDraw& draw : set.draws) {
+        out.rigid.push_back(draw_is_rigid(set, draw) ? 1 : 0);
+    }
     std::vector<std::uint32_t> level_counts;
     for (const ShapeLodInfo& lod : set.lod) {
         level_counts.push_back(shape_level_count(lod.detail_sizes, lod.smallest_visible_level));

@@ -19,6 +19,7 @@ namespace kr::render {
 
 struct ShapeGpuMeshes {
     std::vector<ShapeDraw> draws;
+    std::vector<std::uint8_t> rigid;  // by draw: 1 where draw_is_rigid holds
     // Per shape, per detail level, the indices of its draws at that level.
     ShapeDrawLists draw_lists;
     std::vector<ShapeLodInfo> lod;

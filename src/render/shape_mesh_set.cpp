@@ -414,4 +414,17 @@ std::optional<PosedShapeMeshSet> build_shape_mesh_set(std::string_view shape_nam
     return PosedShapeMeshSet{std::move(set), std::move(shapes.front())};
 }
 
+bool draw_is_rigid(const ShapeMeshSet& set, const ShapeDraw& draw) {
+    const std::uint32_t end =
+        std::min<std::uint32_t>(draw.end_index, static_cast<std::uint32_t>(set.indices.size()));
+    for (std::uint32_t i = draw.first_index; i < end; ++i) {
+        const std::uint32_t v = set.indices[i];
+        if (v < set.vertices.size() &&
+            (set.vertices[v].flags & (kVertexSkinned | kVertexBillboard)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace kr::render

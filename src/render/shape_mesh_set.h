@@ -169,6 +169,10 @@ struct ShapeMeshSet {
     float half_diagonal = 0.0f;
 };
 
+// Whether none of the vertices the draw's indices reach is skinned or a
+// billboard, so that the vertex program without those paths draws it.
+bool draw_is_rigid(const ShapeMeshSet& set, const ShapeDraw& draw);
+
 // What the mesh build asks of the texture registry, and where it reports.
 struct ShapeLoadHost {
     virtual ~ShapeLoadHost() = default;

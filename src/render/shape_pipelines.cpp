@@ -83,6 +83,20 @@ std::uint16_t shape_anisotropy(const RenderSettings& settings) {
     return std::clamp<std::uint16_t>(settings.anisotropy, 1, 16);
 }
 
+const RenderPipeline& shape_pipeline(const ShapePipelines& pipelines, SurfaceKind kind,
+                                     bool rigid) {
+    const auto k = static_cast<std::size_t>(kind);
+    return rigid ? pipelines.rigid_pipelines[k] : pipelines.pipelines[k];
+}
+
+void PipelineSwitch::use(SurfaceKind kind, bool rigid) {
+    const RenderPipeline& wanted = shape_pipeline(pipelines_, kind, rigid);
+    if (current_ != &wanted) {
+        pass_.set_pipeline(wanted);
+        current_ = &wanted;
+    }
+}
+
 Result<ShapePipelines> create_shape_pipelines(const PipelineContext& context,
                                               const BindGroupLayout& pose_layout,
                                               const BindGroupLayout& behind_layout) {
@@ -117,21 +131,23 @@ Result<ShapePipelines> create_shape_pipelines(const PipelineContext& context,
          blend(BlendFactor::src_alpha, BlendFactor::one_minus_src_alpha)},
         {"fs_shape_add", CullMode::none, false, blend(BlendFactor::src_alpha, BlendFactor::one)},
     };
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 8; ++k) {
+        const bool rigid = k >= 4;
+        const Kind& kind = kinds[k % 4];
         RenderPipelineDescriptor d;
-        d.label = kinds[k].entry;
+        d.label = kind.entry;
         d.layout = layout;
-        d.vertex = {context.module, "vs_shape", shape_vertex_layouts()};
+        d.vertex = {context.module, rigid ? "vs_shape_rigid" : "vs_shape", shape_vertex_layouts()};
         // The shape files wind their front faces clockwise.
-        d.primitive = {PrimitiveTopology::triangle_list, FrontFace::cw, kinds[k].cull};
+        d.primitive = {PrimitiveTopology::triangle_list, FrontFace::cw, kind.cull};
         d.depth_stencil =
-            DepthStencilState{kSceneDepthFormat, kinds[k].depth_write, CompareFunction::less};
+            DepthStencilState{kSceneDepthFormat, kind.depth_write, CompareFunction::less};
         ColorTargetState target;
         target.format = context.scene_format;
-        target.blend = kinds[k].blend;
-        d.fragment = FragmentState{context.module, kinds[k].entry, {target}};
+        target.blend = kind.blend;
+        d.fragment = FragmentState{context.module, kind.entry, {target}};
         KR_TRY(pipeline, device.create_render_pipeline(d));
-        out.pipelines[k] = *pipeline;
+        (rigid ? out.rigid_pipelines : out.pipelines)[k % 4] = *pipeline;
     }
     out.normal_sampler = shape_sampler(device, context.settings, 1);
     return out;

@@ -13,6 +13,7 @@
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
 #include "render/render_settings.h"
+#include "render/shape_mesh_set.h"
 
 namespace kr::render {
 
@@ -36,6 +37,9 @@ struct ShapePipelines {
     // By surface kind: opaque, blended, blended with back faces culled,
     // additive.
     std::array<gpu::RenderPipeline, 4> pipelines;
+    // The same with vs_shape_rigid, for draws without skinned or billboard
+    // vertices.
+    std::array<gpu::RenderPipeline, 4> rigid_pipelines;
     gpu::BindGroupLayout layout;  // "shapes", group 1
     gpu::Sampler texture_sampler;
     gpu::Sampler normal_sampler;
@@ -64,6 +68,25 @@ std::string shape_shader_defines(const RenderSettings& settings, std::size_t fog
 // anisotropy 1..16 (0 counts as 1).
 float shape_lod_min_clamp(const RenderSettings& settings);
 std::uint16_t shape_anisotropy(const RenderSettings& settings);
+
+// The pipeline of a surface kind for a draw, rigid (ShapeGpuMeshes::rigid)
+// or not.
+const gpu::RenderPipeline& shape_pipeline(const ShapePipelines& pipelines, SurfaceKind kind,
+                                          bool rigid);
+
+// Sets the pipeline of each shape draw in a pass, only where it differs
+// from the one the previous draw used.
+class PipelineSwitch {
+public:
+    PipelineSwitch(const ShapePipelines& pipelines, gpu::RenderPass& pass)
+        : pipelines_(pipelines), pass_(pass) {}
+    void use(SurfaceKind kind, bool rigid);
+
+private:
+    const ShapePipelines& pipelines_;
+    gpu::RenderPass& pass_;
+    const gpu::RenderPipeline* current_ = nullptr;
+};
 
 Result<ShapePipelines> create_shape_pipelines(const PipelineContext& context,
                                               const gpu::BindGroupLayout& pose_layout,

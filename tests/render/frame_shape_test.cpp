@@ -8,6 +8,7 @@
 #include <stb/stb_image_write.h>
 
 #include "render/device_setup.h"
+#include "render/dynamic_draw.h"
 #include "render/frame.h"
 #include "render/registry_shape_host.h"
 #include "render/render_shared.h"
@@ -164,6 +165,50 @@ TEST_F(FrameShapeTest, DrawnDetailLevelFollowsTheProjectedSize) {
             pixel_at(draw(*renderer, g, looking_at_origin(c.distance)), kSize / 2, kSize / 2);
         EXPECT_NEAR(centre.r, c.red, 2);
         EXPECT_NEAR(centre.g, c.green, 2);
+    }
+}
+
+// A moving cube turned 45 degrees about z, as a billboard and not. The
+// billboard keeps its front face, 5 m away, to the camera: a flat square
+// 22 pixels wide (64 x (1 / 5) / (2 tan 30)), fully lit by the sun behind
+// the camera (0.7 of red) across its width. The plain cube shows the camera
+// an edge: wider (its side edges 1.41 m from the centre line, 6 m away) and
+// darker away from the middle, where its smoothed normals turn from the sun.
+TEST_F(FrameShapeTest, MovingBillboardFacesTheCameraAndAPlainShapeItsTurn) {
+    KR_HEADLESS_GPU(g);
+    put_png("red.png", 255, 0, 0);
+    const int lit = static_cast<int>(std::lround(to_linear(0.7) * 255.0));
+    for (const bool billboard : {true, false}) {
+        SCOPED_TRACE(billboard ? "billboard" : "plain");
+        assets::Shape shape = test::red_cube_shape();
+        shape.meshes[0].flags = billboard ? kMeshBillboard : 0;
+        const std::string cube = put_shape("cube.dts", shape);
+        auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                        scene_of(cube, {}), RenderSettings{}, shared_);
+        ASSERT_TRUE(renderer.ok()) << renderer.error();
+        DynamicInstance turned;
+        turned.shape = cube;
+        const float k = std::sqrt(0.5f);
+        turned.model[0] = k;
+        turned.model[1] = k;
+        turned.model[4] = -k;
+        turned.model[5] = k;
+        const InstanceState state;
+        update_dynamic_instances(*renderer, g.queue, 0, std::span(&turned, 1),
+                                 std::span(&state, 1));
+        const std::vector<std::uint8_t> pixels = draw(*renderer, g, looking_at_origin(6.0f));
+        for (const std::uint32_t x : {kSize / 2 - 9, kSize / 2 + 9}) {
+            SCOPED_TRACE(testing::Message() << "x " << x);
+            const Rgba inside = pixel_at(pixels, x, kSize / 2);
+            if (billboard) {
+                EXPECT_NEAR(inside.r, lit, 2);
+            } else {
+                EXPECT_LT(inside.r, lit - 10);
+            }
+            EXPECT_NEAR(inside.g, 0, 2);
+        }
+        // Just left of the square the turned cube still covers.
+        EXPECT_EQ(pixel_at(pixels, kSize / 2 - 12, kSize / 2).r == 0, billboard);
     }
 }
 

@@ -46,6 +46,32 @@ TEST(ViewProjection, PutsTheNearPlaneAtDepth0AndTheFarPlaneAt1) {
     EXPECT_NEAR(clip[1] / clip[3], 1.0f, 1e-4f);
 }
 
+// A camera at the origin looking along +y with a 60-degree field on a
+// square view: at 10 m ahead the view's side edges are 10 tan 30 = 5.77 m
+// from its centre line, and a side plane leans 30 degrees from the forward
+// axis, so a centre at x = 8 is (8 - 5.77) cos 30 = 1.93 m beyond it.
+TEST(SphereOutsideView, OnlyWhollyBeyondASidePlaneOrBehindTheEye) {
+    const Mat4 vp = view_projection(ViewCamera{}, 1.0f, 0.1f, 1000.0f, 60.0f);
+    struct Case {
+        assets::Point3 centre;
+        float radius;
+        bool outside;
+    };
+    const Case kCases[] = {
+        {{0, 10, 0}, 1, false},    {{8, 10, 0}, 1.8f, true},
+        {{8, 10, 0}, 2.1f, false},  // reaches past the right edge into the view
+        {{0, 10, -8}, 1.8f, true},  // below the bottom edge
+        {{0, 10, 8}, 2.1f, false}, {{0, -10, 0}, 1, true},  // behind the eye
+        {{0, -0.5f, 0}, 1, false},                          // around the eye
+        {{0, 5000, 0}, 1, false},  // past the far plane: the sides alone decide
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.centre.x << ", " << c.centre.y << ", " << c.centre.z
+                                        << " radius " << c.radius);
+        EXPECT_EQ(sphere_outside_view(vp, c.centre, c.radius), c.outside);
+    }
+}
+
 TEST(CameraBasis, LookingStraightUpKeepsAUnitRightVector) {
     // cos(pi / 2) in f32 is -4.4e-8, not 0: the right vector is still finite.
     for (float pitch : {1.5707964f, -1.5707964f}) {

@@ -333,5 +333,30 @@ TEST_F(ShapeMeshSetTest, MaterialsNamingOneTextureShareALayer) {
                                                        ": texture bad not found\n"}));
 }
 
+TEST(DrawIsRigid, OnlyWhereNoVertexTheIndicesReachIsSkinnedOrABillboard) {
+    ShapeMeshSet set;
+    set.vertices.resize(4);
+    set.vertices[1].flags |= kVertexSkinned;
+    set.vertices[2].flags |= kVertexBillboard | kVertexBillboardVertical;
+    set.vertices[3].flags |= kVertexSelfIlluminated | kVertexGlass;
+    set.indices = {0, 3, 0, 1, 0, 2};
+    struct Case {
+        std::uint32_t first, end;
+        bool rigid;
+    };
+    const Case kCases[] = {
+        {0, 3, true},   // plain, self-lit and glass vertices
+        {0, 4, false},  // reaches the skinned vertex
+        {4, 6, false},  // reaches the billboard vertex
+        {2, 3, true},   // vertex 0 alone
+        {5, 9, false},  // running past the indices, the billboard still counts
+        {6, 9, true},   // wholly past the indices: nothing to draw
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.end);
+        EXPECT_EQ(draw_is_rigid(set, ShapeDraw{c.first, c.end}), c.rigid);
+    }
+}
+
 }  // namespace
 }  // namespace kr::render
