@@ -9,17 +9,6 @@
 
 namespace kr::render {
 
-namespace {
-
-float column_length(const Mat4& m, int c) {
-    const float x = at(m, c, 0);
-    const float y = at(m, c, 1);
-    const float z = at(m, c, 2);
-    return std::sqrt(x * x + y * y + z * z);
-}
-
-}  // namespace
-
 float lod_pixel_scale(float width, float height, float fov_degrees) {
     const float half = fov_degrees * 0.5f * 3.14159265358979f / 180.0f;
     return (width / 640.0f) * ((height * 0.5f) / std::max(platform::tan(half), 0.0001f));
@@ -37,13 +26,7 @@ std::uint32_t choose_detail_level(const ShapeLodInfo& lod, const Mat4& transform
     const float dy = at(transform, 3, 1) - camera[1];
     const float dz = at(transform, 3, 2) - camera[2];
     const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-    float scale = 0.0f;
-    for (int c = 0; c < 3; ++c) {
-        const float len = column_length(transform, c);
-        if (len == len) {
-            scale = std::max(scale, len);
-        }
-    }
+    const float scale = largest_axis_scale(transform);
     const float d = std::max(dist / std::max(scale, 0.001f), 0.001f);
     float size = pixel_scale * (lod.radius / d) * settings.detail_adjust;
     // A far shape keeps its lowest visible level instead of vanishing.

@@ -126,12 +126,7 @@ bool out_of_view(const DynamicDrawContext& c, std::size_t s, const DynamicSet& s
         return false;
     }
     const Mat4& m = set.transforms[i];
-    float scale = 0.0f;
-    for (int column = 0; column < 3; ++column) {
-        scale = std::max(scale, std::sqrt(at(m, column, 0) * at(m, column, 0) +
-                                          at(m, column, 1) * at(m, column, 1) +
-                                          at(m, column, 2) * at(m, column, 2)));
-    }
+    const float scale = largest_axis_scale(m);
     const assets::Point3 centre =
         transform_point(m, {meshes.centre[0], meshes.centre[1], meshes.centre[2]});
     return sphere_outside_view(c.renderer.globals.view_proj, centre,

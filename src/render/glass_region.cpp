@@ -17,13 +17,6 @@ std::uint32_t to_u32(double v) {
     return static_cast<std::uint32_t>(v);
 }
 
-float column_length(const Mat4& m, int column) {
-    const float x = at(m, column, 0);
-    const float y = at(m, column, 1);
-    const float z = at(m, column, 2);
-    return std::sqrt(x * x + y * y + z * z);
-}
-
 bool has_glass(const ShapeGpuMeshes& meshes) {
     return std::any_of(meshes.draws.begin(), meshes.draws.end(),
                        [](const ShapeDraw& d) { return d.has_glass != 0; });

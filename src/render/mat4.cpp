@@ -1,5 +1,6 @@
 #include "render/mat4.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kr::render {
@@ -110,6 +111,24 @@ bool sphere_outside_view(const Mat4& view_proj, const assets::Point3& centre, fl
         }
     }
     return false;
+}
+
+float column_length(const Mat4& m, int column) {
+    const float x = at(m, column, 0);
+    const float y = at(m, column, 1);
+    const float z = at(m, column, 2);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+float largest_axis_scale(const Mat4& m) {
+    float scale = 0.0f;
+    for (int column = 0; column < 3; ++column) {
+        const float length = column_length(m, column);
+        if (length == length) {
+            scale = std::max(scale, length);
+        }
+    }
+    return scale;
 }
 
 assets::Point3 transform_point(const Mat4& m, const assets::Point3& p) {

@@ -45,6 +45,11 @@ Mat4 rotation_matrix(const assets::Quat& q);
 
 assets::Point3 transform_point(const Mat4& m, const assets::Point3& p);
 
+// The length of column 0, 1 or 2 (an axis of the transform), and the
+// largest of the three, a column that is not a number left out.
+float column_length(const Mat4& m, int column);
+float largest_axis_scale(const Mat4& m);
+
 // Whether a sphere lies wholly beyond one of the four side planes of the
 // frustum of `view_proj` (world to clip space of a perspective view): it
 // then covers no pixel of the view. The side planes meet at the eye, so a
