@@ -28,18 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void register_mission_defs(GameDataHost& data, std::string_view name,
-                           const assets::Mission& mission) {
-    if (mission.defs.empty()) {
-        return;
-    }
-    note_used_file(data.used_data_names, name);
-    for (const assets::Def& def : mission.defs) {
-        register_loaded_def(data, def);
-    }
-    rebuild_gameplay_data(data);
-}
-
 // The record of a node with the node's members as its children, to any
 // depth: the form in which the engine reads a group's tree.
 assets::FieldRecord record_tree(const MissionNode& node) {
@@ -288,6 +276,18 @@ Result<std::string> resolve_mission_name(std::string_view asset_root, std::strin
     }
     return err(std::string(name) + ": not a mission of the asset directory " +
                std::string(asset_root));
+}
+
+void register_mission_defs(GameDataHost& data, std::string_view name,
+                           const assets::Mission& mission) {
+    if (mission.defs.empty()) {
+        return;
+    }
+    note_used_file(data.used_data_names, name);
+    for (const assets::Def& def : mission.defs) {
+        register_loaded_def(data, def);
+    }
+    rebuild_gameplay_data(data);
 }
 
 bool load_joined_mission(const assets::AssetIndex& assets, GameDataHost& data,

@@ -120,6 +120,11 @@ std::optional<std::string> relative_asset_path(
 Result<std::string> resolve_mission_name(std::string_view asset_root, std::string_view name,
                                          std::span<const std::filesystem::path> mod_dirs = {});
 
+// Registers a mission's own definitions and rebuilds the gameplay data, the
+// mission's file noted as used; nothing when it has none.
+void register_mission_defs(GameDataHost& data, std::string_view name,
+                           const assets::Mission& mission);
+
 // On a client: registers the definitions of the mission the server names
 // so that both sides play the same game data; the objects are not used.
 // False for a name that does not end in ".ron" (any case), is not indexed,

@@ -295,46 +295,45 @@ bool keep_static_in_game(const assets::FieldRecord& object, bool flags_dynamic) 
     return !(flags_dynamic && equals_ignore_ascii_case(c, "flag"));
 }
 
-FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared, bool full) {
-    HostContext& host = *engine.host;
-    if (!host.mission.loaded) {
-        return NoMissionLoaded{};
-    }
-    Result<render::scene::RenderScene> built =
-        build_mission_scene(engine, shared, full, *host.mission.loaded,
-                            current_mission_dir(host.data, host.loading, host.rules));
-    if (!built) {
-        return built.error();
-    }
-    return std::move(built).value();
-}
-
-Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::RenderShared& shared,
-                                                       bool full, const LoadedMission& mission,
-                                                       const std::filesystem::path& mission_dir) {
-    HostContext& host = *engine.host;
+MissionSceneInputs mission_scene_inputs(const LoadedMission& mission,
+                                        const assets::DefRegistry& definitions,
+                                        const std::filesystem::path& mission_dir, bool full) {
+    MissionSceneInputs inputs;
     std::vector<assets::FieldRecord> listed;
     listed.reserve(mission.objects.size());
     for (const auto& [number, record] : mission.objects) {
         listed.push_back(record);
     }
-    const std::vector<assets::FieldRecord> objects = scene_objects_from_mission(listed);
+    inputs.objects = scene_objects_from_mission(listed);
+    inputs.definitions.reserve(definitions.entries.size());
+    for (const assets::DefRegistryEntry& entry : definitions.entries) {
+        inputs.definitions.push_back(entry.record);
+    }
+    inputs.mission_dir = mission_dir;
+    inputs.full = full;
+    return inputs;
+}
+
+Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::RenderShared& shared,
+                                                       const MissionSceneInputs& inputs) {
+    HostContext& host = *engine.host;
     std::vector<const assets::FieldRecord*> object_refs;
-    object_refs.reserve(objects.size());
-    for (const assets::FieldRecord& object : objects) {
+    object_refs.reserve(inputs.objects.size());
+    for (const assets::FieldRecord& object : inputs.objects) {
         object_refs.push_back(&object);
     }
     std::vector<const assets::FieldRecord*> definitions;
-    definitions.reserve(host.data.defs.entries.size());
-    for (const auto& entry : host.data.defs.entries) {
-        definitions.push_back(&entry.record);
+    definitions.reserve(inputs.definitions.size());
+    for (const assets::FieldRecord& record : inputs.definitions) {
+        definitions.push_back(&record);
     }
     // The game draws power-ups, boost pads and flags as moving shapes; the
     // mission viewer has no game to draw them and keeps them in the scene.
     const render::scene::KeepStatic keep =
-        full ? render::scene::KeepStatic(
-                   [](const assets::FieldRecord& o) { return keep_static_in_game(o, true); })
-             : render::scene::KeepStatic([](const assets::FieldRecord&) { return true; });
+        inputs.full ? render::scene::KeepStatic([](const assets::FieldRecord& o) {
+            return keep_static_in_game(o, true);
+        })
+                    : render::scene::KeepStatic([](const assets::FieldRecord&) { return true; });
     render::RegistryShapeHost shapes_host(shared.textures);
     render::scene::MeshSetSceneShapes shapes(shapes_host);
     render::scene::SceneServices services{.images = shared.scene_images,
@@ -343,8 +342,8 @@ Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::R
                                           .clock = shared.clock,
                                           .lighting_log = shared.lighting_log,
                                           .load_stats = shared.load_stats};
-    return render::scene::build_scene(host.data.asset_dir, mission_dir, object_refs, definitions,
-                                      keep, services);
+    return render::scene::build_scene(host.data.asset_dir, inputs.mission_dir, object_refs,
+                                      definitions, keep, services);
 }
 
 void SceneLayers::rebuild_scene(Engine& engine) {
@@ -360,18 +359,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     draw_states_after_scene.reset();
     const std::int64_t started_us = scene.shared->clock.now_us();
 
-    FrameSceneOutcome outcome = [&] {
-        // Its line is written as it goes.
-        const render::Stopwatch watch("build_scene", stats);
-        return build_frame_scene(engine, *scene.shared, !frame.free_camera);
-    }();
-    flush_render_lines(engine);
-
-    if (const std::string* error = std::get_if<std::string>(&outcome)) {
-        console_log(host.console.log, 1, "scene: " + *error);
-        return;
-    }
-    if (std::holds_alternative<NoMissionLoaded>(outcome)) {
+    if (!host.mission.loaded) {
         scene.scene.reset();
         scene.effects.reset();
         scene.light_effects.fire_sources.clear();
@@ -382,38 +370,71 @@ void SceneLayers::rebuild_scene(Engine& engine) {
         frame.scene_display_name.clear();
         return;
     }
-    render::scene::RenderScene& built = std::get<render::scene::RenderScene>(outcome);
+    const MissionSceneInputs inputs =
+        mission_scene_inputs(*host.mission.loaded, host.data.defs,
+                             current_mission_dir(host.data, host.loading, host.rules),
+                             !frame.free_camera);
+    const render::RenderSettings settings =
+        read_render_settings(host.user.vars, first_run_settings(engine));
+    // The menu's warm-up most often built this very scene with its renderer
+    // (the map Quick Play picks): the mission takes both whole.
+    std::optional<render::scene::RenderScene> built;
+    std::optional<render::Renderer> made;
+    if (std::optional<WarmUpScene> warm = take_warm_up_scene(warm_up, inputs, settings)) {
+        render::load_stats_mark("scene + renderer taken from the menu's warm-up", false, stats);
+        built = std::move(warm->scene);
+        made = std::move(warm->renderer);
+        // The decoded caches the mission's later loads go through are the
+        // frame state's.
+        made->shared = scene.shared.get();
+    } else {
+        Result<render::scene::RenderScene> outcome = [&] {
+            // Its line is written as it goes.
+            const render::Stopwatch watch("build_scene", stats);
+            return build_mission_scene(engine, *scene.shared, inputs);
+        }();
+        flush_render_lines(engine);
+        if (!outcome) {
+            console_log(host.console.log, 1, "scene: " + outcome.error());
+            return;
+        }
+        built = std::move(outcome).value();
+    }
     console_log(host.console.log, 0,
-                "Scene built: " + built.display_name + " (" +
-                    std::to_string(built.terrain_vertices.size()) + " terrain vertices)");
+                "Scene built: " + built->display_name + " (" +
+                    std::to_string(built->terrain_vertices.size()) + " terrain vertices)");
     if (!scene.scene) {
         std::optional<assets::Point3> spawn;
-        if (built.spawn_point) {
-            spawn = assets::Point3{(*built.spawn_point)[0], (*built.spawn_point)[1],
-                                   (*built.spawn_point)[2]};
+        if (built->spawn_point) {
+            spawn = assets::Point3{(*built->spawn_point)[0], (*built->spawn_point)[1],
+                                   (*built->spawn_point)[2]};
         }
         const render::CameraPose pose = render::shell_camera_pose(spawn);
         frame.viewer_camera = {pose.x, pose.y, pose.z, pose.yaw, pose.pitch};
     }
-    const render::RenderSettings settings =
-        read_render_settings(host.user.vars, first_run_settings(engine));
     scene.settings_snapshot = settings;
 
-    // The new renderer is made for the new scene; the old one's meshes and
-    // textures move over when both share a render key.
-    std::optional<render::Renderer> made = make_renderer(engine, built, *scene.shared, settings);
-    if (made && scene.renderer) {
-        render::reuse_renderer_resources(*made, std::move(*scene.renderer));
-    } else if (made) {
-        // The first mission takes what the menu's warm-up loaded.
-        if (std::optional<render::Renderer> warm = take_warm_up_renderer(warm_up)) {
-            render::reuse_renderer_resources(*made, std::move(*warm));
+    if (made) {
+        ++renderers_created;
+        console_log(host.console.log, 0,
+                    "Renderer: " + render::describe_render_settings(made->settings));
+    } else {
+        // The new renderer is made for the new scene; the old one's meshes
+        // and textures move over when both share a render key.
+        made = make_renderer(engine, *built, *scene.shared, settings);
+        if (made && scene.renderer) {
+            render::reuse_renderer_resources(*made, std::move(*scene.renderer));
+        } else if (made) {
+            // The first mission takes what the menu's warm-up loaded.
+            if (std::optional<render::Renderer> warm = take_warm_up_renderer(warm_up)) {
+                render::reuse_renderer_resources(*made, std::move(*warm));
+            }
         }
     }
     scene.renderer.reset();
     frame.renderer_ready = true;
     if (made) {
-        preload_scene(engine, built, *made);
+        preload_scene(engine, *built, *made);
     }
     render::scene::log_preload_total(*scene.shared, started_us);
     render::trim_texture_caches(scene.shared->textures);
@@ -421,12 +442,12 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     render::load_stats_mark("scene + renderer ready", false, stats);
     mission_warm_up = made.has_value();
     scene.renderer = std::move(made);
-    scene.effects = render::create_effects_state(built.effect_defs);
+    scene.effects = render::create_effects_state(built->effect_defs);
     frame.has_scene = true;
-    frame.scene_display_name = built.display_name;
+    frame.scene_display_name = built->display_name;
     scene.world.reset();
     scene.hud_view.reset();
-    scene.scene = std::move(built);
+    scene.scene = std::move(*built);
     render::scene::rebuild_effect_emitters(scene.light_effects, *scene.scene, host.data.asset_dir);
     flush_render_lines(engine);
 }

@@ -21,6 +21,7 @@
 #include "engine/scene/scene_resources.h"
 #include "engine/window/engine.h"
 #include "engine/window/frame_layers.h"
+#include "engine/window/mission_scene_inputs.h"
 #include "engine/window/scene_warm_up.h"
 #include "engine/world/game.h"
 #include "menu/hud.h"
@@ -120,17 +121,13 @@ std::vector<assets::FieldRecord> scene_objects_from_mission(
 // shapes, flags too while `flags_dynamic`; every other class stays static.
 bool keep_static_in_game(const assets::FieldRecord& object, bool flags_dynamic);
 
-struct NoMissionLoaded {};
-using FrameSceneOutcome = std::variant<render::scene::RenderScene, std::string, NoMissionLoaded>;
-
-// The render scene of the host's loaded mission, with its definitions;
-// `full` is the game's scene (moving map objects left out), the mission
-// viewer's keeps every object.
-FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared, bool full);
-// The render scene of a mission's objects, its files in `mission_dir`.
+// The inputs of a loaded mission's scene, with these definitions.
+MissionSceneInputs mission_scene_inputs(const LoadedMission& mission,
+                                        const assets::DefRegistry& definitions,
+                                        const std::filesystem::path& mission_dir, bool full);
+// The render scene of those inputs.
 Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::RenderShared& shared,
-                                                       bool full, const LoadedMission& mission,
-                                                       const std::filesystem::path& mission_dir);
+                                                       const MissionSceneInputs& inputs);
 
 // ---- Effects and lights ----
 

@@ -57,10 +57,10 @@ std::optional<std::string> next_quick_play_mission(HostContext& host) {
     return assets::mission_asset_path(pick->id);
 }
 
-// The scene of that mission with the engine's definitions, or none (with a
-// console line) when it does not read.
-std::optional<render::scene::RenderScene> warm_up_scene(Engine& engine,
-                                                        render::RenderShared& shared) {
+// The scene of that mission with the game data a mission start loads (kept
+// in the warm-up's registry, with what the scene was built from), or none
+// (with a console line) when it does not read.
+std::optional<render::scene::RenderScene> warm_up_scene(SceneWarmUp& warm, Engine& engine) {
     HostContext& host = *engine.host;
     const std::optional<std::string> name = next_quick_play_mission(host);
     if (!name) {
@@ -75,12 +75,27 @@ std::optional<render::scene::RenderScene> warm_up_scene(Engine& engine,
     if (!loaded) {
         return std::nullopt;
     }
+    // Into registries of the warm-up's own, from what the menu's host holds:
+    // its host loads none before a mission starts.
+    warm.defs = host.data.defs;
+    std::vector<gameplay::PowerUpWeaponEntry> power_up_weapons;
+    std::shared_ptr<const gameplay::GameplayData> gameplay_data;
+    std::vector<std::string> used_data_names;
+    GameDataHost data{host.data.assets.asset_root,
+                      warm.defs,
+                      power_up_weapons,
+                      gameplay_data,
+                      used_data_names,
+                      host.console.log,
+                      audio_of(host.audio)};
+    load_game_data(data);
+    register_mission_defs(data, *name, *mission);
     std::string dir = assets::path_to_text(assets::text_to_path(*name).parent_path());
     if (dir.empty()) {
         dir = "missions";
     }
-    Result<render::scene::RenderScene> built =
-        build_mission_scene(engine, shared, true, *loaded, host.data.asset_dir / dir);
+    warm.inputs = mission_scene_inputs(*loaded, warm.defs, host.data.asset_dir / dir, true);
+    Result<render::scene::RenderScene> built = build_mission_scene(engine, *warm.shared, *warm.inputs);
     if (!built) {
         console_log(host.console.log, 1, "scene: warm-up: " + built.error());
         return std::nullopt;
@@ -252,13 +267,14 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
             return;
         }
         case WarmUpStage::scene:
-            warm.scene = warm_up_scene(engine, *warm.shared);
+            warm.scene = warm_up_scene(warm, engine);
             warm.stage = warm.scene ? WarmUpStage::renderer : WarmUpStage::kept_programs;
             return;
         case WarmUpStage::renderer: {
+            warm.settings = settings();
             Result<render::Renderer> made = render::create_renderer(
                 graphics.device, graphics.queue, graphics.frame->surface_format,
-                render::renderer_scene_of(*warm.scene), settings(), *warm.shared);
+                render::renderer_scene_of(*warm.scene), *warm.settings, *warm.shared);
             if (made) {
                 warm.renderer = std::move(made).value();
                 warm.stage = WarmUpStage::preload;
@@ -269,23 +285,10 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
             return;
         }
         case WarmUpStage::preload: {
-            // The game data as a mission start loads it, into registries of
-            // the warm-up's own: the menu's host holds none yet.
             HostContext& host = *engine.host;
-            assets::DefRegistry defs;
-            std::vector<gameplay::PowerUpWeaponEntry> power_up_weapons;
-            std::shared_ptr<const gameplay::GameplayData> gameplay_data;
-            std::vector<std::string> used_data_names;
-            GameDataHost data{host.data.assets.asset_root,
-                              defs,
-                              power_up_weapons,
-                              gameplay_data,
-                              used_data_names,
-                              host.console.log,
-                              audio_of(host.audio)};
-            load_game_data(data);
             const SceneResources resources = collect_scene_resources(
-                defs, host.data.asset_dir, host.data.asset_dir / "missions");
+                warm.defs, host.data.asset_dir, host.data.asset_dir / "missions");
+            warm.defs = {};
             render::preload_shapes(*warm.renderer, graphics.device, graphics.queue,
                                    resources.shapes, resources.textures, warm.scene->effect_defs);
             warm.stage = WarmUpStage::draws;
@@ -305,14 +308,15 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 width, height, view, kNewStatesPerFrame);
             ++warm.draw_frames;
             if (!more) {
-                // The renderer stays for the first mission to take over.
-                warm.scene.reset();
+                // The scene and renderer stay for the first mission to take
+                // over.
                 warm.stage = WarmUpStage::kept_programs;
             }
             return;
         }
         case WarmUpStage::kept_programs:
             if (!warm.renderer) {
+                warm.scene.reset();
                 warm.shared.reset();
             }
             // Then what earlier runs kept: among them the variants of the
@@ -333,10 +337,30 @@ bool step_mission_warm_up(render::Renderer& renderer, const render::scene::Rende
                                         warm_up_view(scene), kNewStatesPerFrame);
 }
 
+std::optional<WarmUpScene> take_warm_up_scene(SceneWarmUp& warm, const MissionSceneInputs& inputs,
+                                              const render::RenderSettings& settings) {
+    if (warm.stage != WarmUpStage::draws && warm.stage != WarmUpStage::kept_programs) {
+        return std::nullopt;
+    }
+    if (!warm.scene || !warm.renderer || !warm.settings || warm.inputs != inputs ||
+        compare_render_settings(*warm.settings, settings) != SettingsChange::none) {
+        return std::nullopt;
+    }
+    WarmUpScene taken{std::move(*warm.scene), std::move(*warm.renderer)};
+    warm.scene.reset();
+    warm.renderer.reset();
+    warm.inputs.reset();
+    // The warm-up's light, moving instances and sprites stay for the draws
+    // still left: each game frame sets its own before it draws.
+    return taken;
+}
+
 std::optional<render::Renderer> take_warm_up_renderer(SceneWarmUp& warm) {
     if (warm.stage != WarmUpStage::draws && warm.stage != WarmUpStage::kept_programs) {
         return std::nullopt;
     }
+    warm.scene.reset();
+    warm.inputs.reset();
     return std::exchange(warm.renderer, std::nullopt);
 }
 

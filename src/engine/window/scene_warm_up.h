@@ -12,14 +12,17 @@
 // loaded into it, then that renderer's frame (the scene, a light, each
 // moving shape and each sprite) drawn into a small target, a few of its new
 // draw states a frame, until none is left; then the programs earlier runs
-// kept. The first mission's renderer takes over the loaded shapes and
-// sprite textures.
+// kept. A first mission built from the same inputs with the same settings
+// takes the scene and its renderer whole; any other first mission's
+// renderer takes over the loaded shapes and sprite textures.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "assets/data/registry.h"
 #include "engine/window/engine.h"
+#include "engine/window/mission_scene_inputs.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
 #include "render/scene/render_scene.h"
@@ -46,6 +49,11 @@ struct SceneWarmUp {
     std::unique_ptr<render::RenderShared> shared;
     std::optional<render::scene::RenderScene> scene;
     std::optional<render::Renderer> renderer;
+    // What the scene was built from, and the renderer's settings.
+    std::optional<MissionSceneInputs> inputs;
+    std::optional<render::RenderSettings> settings;
+    // The game data as a mission start loads it, until the preload used it.
+    assets::DefRegistry defs;
     // Menu frames that drew new draw states of the scene.
     std::uint32_t draw_frames = 0;
     // Menu frames that drew the HUD.
@@ -62,6 +70,18 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
 // otherwise make first. False once none is left.
 bool step_mission_warm_up(render::Renderer& renderer, const render::scene::RenderScene& scene,
                           Engine& engine, std::uint32_t width, std::uint32_t height);
+
+// The warm-up's scene with its renderer, once its draws have begun.
+struct WarmUpScene {
+    render::scene::RenderScene scene;
+    render::Renderer renderer;
+};
+
+// Both, for a mission whose scene these inputs build and whose renderer
+// these settings make, as the warm-up's were; none otherwise, and the
+// warm-up keeps them.
+std::optional<WarmUpScene> take_warm_up_scene(SceneWarmUp& warm, const MissionSceneInputs& inputs,
+                                              const render::RenderSettings& settings);
 
 // The warm-up's renderer, for a mission's renderer to take its shapes and
 // sprite textures from; none when it has none loaded. The warm-up goes on

@@ -121,7 +121,7 @@ TEST_F(KorvelWarmStart, TheSecondStartLinksWhatTheFirstKeptBeforeItsMissionLoads
 // moving shapes and sprites, and the HUD's elements with its painter, so
 // the mission's first frame draws no state of the scene or of the HUD for
 // the first time (the software rasteriser makes no code then), nor does its
-// load compile a program.
+// load compile a program or build the scene the menu built ahead.
 TEST_F(KorvelWarmStart, TheMenuDrawsTheGameFramesStatesAheadOfQuickPlay) {
     const fs::path played = run_ / "played";
     // A user folder with only the window's settings: the new-player prompt
@@ -157,6 +157,11 @@ TEST_F(KorvelWarmStart, TheMenuDrawsTheGameFramesStatesAheadOfQuickPlay) {
     EXPECT_EQ((*counts)[3], 0u) << console;
     // Nothing was left to compile in the load.
     EXPECT_EQ(compiled_count(programs_line(console)), 0u) << console;
+    // The map was the one the menu built ahead: the mission took that
+    // scene and renderer rather than building its own.
+    EXPECT_NE(console.find("ms: scene + renderer taken from the menu's warm-up"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("[load] build_scene: "), std::string::npos) << console;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/host/game_step.h"
 #include "render/scene/render_scene.h"
 #include "shell/vars.h"
 #include "support/headless_gpu.h"
@@ -218,6 +219,65 @@ TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
     f.set("graphics.shadows", "2");
     f.layers->push_graphics_settings(*f.engine);
     EXPECT_EQ(f.layers->renderers_created, 1u);
+}
+
+// The menu's warm-up holds a scene with its renderer: a mission start takes
+// both only when its own scene would be built from the same inputs with the
+// same settings, and otherwise builds its own and leaves the warm-up's.
+TEST(SceneRebuild, AMissionTakesTheWarmUpsSceneOnlyWhenBuiltFromItsInputsAndSettings) {
+    auto gpu = test::make_headless_gpu();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
+    PushFixture f(std::move(*gpu));
+    HostContext& host = *f.engine->host;
+    SceneWarmUp& warm = f.layers->warm_up;
+    LoadedMission mission;
+    assets::FieldRecord rock;
+    rock.class_name = "Prop";
+    mission.objects = {{1, rock}};
+    const MissionSceneInputs inputs = mission_scene_inputs(
+        mission, host.data.defs, current_mission_dir(host.data, host.loading, host.rules), true);
+    const render::RenderSettings settings =
+        read_render_settings(host.user.vars, f.layers->first_run_settings(*f.engine));
+    // Told apart from a scene the mission builds by its name.
+    render::scene::RenderScene warm_scene = render::scene::empty_scene();
+    warm_scene.display_name = "Warm-up";
+    warm.stage = WarmUpStage::kept_programs;
+    warm.scene = warm_scene;
+    warm.shared = std::make_unique<render::RenderShared>(scene_render_lines(), false);
+    warm.renderer = f.layers->make_renderer(*f.engine, *warm.scene, *warm.shared, settings);
+    ASSERT_TRUE(warm.renderer);
+    warm.inputs = inputs;
+    warm.settings = settings;
+    const std::uint32_t made = f.layers->renderers_created;
+
+    const auto rebuild_with = [&](const LoadedMission& loaded) {
+        host.mission.loaded = loaded;
+        f.layers->rebuild_scene(*f.engine);
+    };
+    // Another object: the mission builds its own scene (this one has no
+    // terrain and fails), the warm-up keeps its.
+    LoadedMission other = mission;
+    other.objects[0].second.name = "Another";
+    rebuild_with(other);
+    EXPECT_EQ(host.console.log.lines.back().text, "scene: mission has no Terrain");
+    EXPECT_TRUE(warm.scene && warm.renderer);
+    // Other settings: the same.
+    f.set("graphics.shadows", settings.graphics.shadows == 2 ? "1" : "2");
+    rebuild_with(mission);
+    EXPECT_EQ(host.console.log.lines.back().text, "scene: mission has no Terrain");
+    EXPECT_TRUE(warm.scene && warm.renderer);
+    EXPECT_FALSE(scene_frame(*f.engine).scene);
+
+    // Both the same: the warm-up's scene and renderer are the mission's.
+    f.set("graphics.shadows", std::to_string(settings.graphics.shadows).c_str());
+    rebuild_with(mission);
+    ASSERT_TRUE(scene_frame(*f.engine).scene);
+    EXPECT_EQ(scene_frame(*f.engine).scene->display_name, "Warm-up");
+    ASSERT_TRUE(scene_frame(*f.engine).renderer);
+    EXPECT_EQ(scene_frame(*f.engine).renderer->shared, scene_frame(*f.engine).shared.get());
+    EXPECT_EQ(f.layers->renderers_created, made + 1);
+    EXPECT_FALSE(warm.scene);
+    EXPECT_FALSE(warm.renderer);
 }
 
 TEST(SceneLights, TheFramesLightsReachTheRendererAndTheFlamesItsSprites) {
