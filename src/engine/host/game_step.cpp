@@ -216,6 +216,10 @@ fs::path current_mission_dir(const DataPart& data, const LoadingScreen& loading,
     if (rules.server_state && !rules.server_state->mission_name.empty()) {
         mission = rules.server_state->mission_name;
     }
+    return mission_dir_of(data, mission);
+}
+
+fs::path mission_dir_of(const DataPart& data, std::string_view mission) {
     std::string dir = assets::path_to_text(assets::text_to_path(mission).parent_path());
     if (dir.empty()) {
         dir = "missions";

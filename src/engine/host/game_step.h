@@ -33,6 +33,9 @@ namespace kr::engine {
 // server named, else "missions".
 std::filesystem::path current_mission_dir(const DataPart& data, const LoadingScreen& loading,
                                           const RulesPart& rules);
+// The folder of the mission at this asset path, below the asset directory;
+// "missions" for a path without a folder.
+std::filesystem::path mission_dir_of(const DataPart& data, std::string_view mission);
 
 // Builds a new game when the loaded mission is newer than the running one (or
 // none runs), drops the game when no mission is loaded, and otherwise leaves

@@ -9,6 +9,7 @@
 
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
+#include "engine/host/game_step.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/host_mission.h"
 #include "engine/scene/scene_resources.h"
@@ -90,11 +91,7 @@ std::optional<render::scene::RenderScene> warm_up_scene(SceneWarmUp& warm, Engin
                       audio_of(host.audio)};
     load_game_data(data);
     register_mission_defs(data, *name, *mission);
-    std::string dir = assets::path_to_text(assets::text_to_path(*name).parent_path());
-    if (dir.empty()) {
-        dir = "missions";
-    }
-    warm.inputs = mission_scene_inputs(*loaded, warm.defs, host.data.asset_dir / dir, true);
+    warm.inputs = mission_scene_inputs(*loaded, warm.defs, mission_dir_of(host.data, *name), true);
     Result<render::scene::RenderScene> built = build_mission_scene(engine, *warm.shared, *warm.inputs);
     if (!built) {
         console_log(host.console.log, 1, "scene: warm-up: " + built.error());
