@@ -330,9 +330,8 @@ Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::R
     // The game draws power-ups, boost pads and flags as moving shapes; the
     // mission viewer has no game to draw them and keeps them in the scene.
     const render::scene::KeepStatic keep =
-        inputs.full ? render::scene::KeepStatic([](const assets::FieldRecord& o) {
-            return keep_static_in_game(o, true);
-        })
+        inputs.full ? render::scene::KeepStatic(
+                          [](const assets::FieldRecord& o) { return keep_static_in_game(o, true); })
                     : render::scene::KeepStatic([](const assets::FieldRecord&) { return true; });
     render::RegistryShapeHost shapes_host(shared.textures);
     render::scene::MeshSetSceneShapes shapes(shapes_host);
@@ -370,10 +369,9 @@ void SceneLayers::rebuild_scene(Engine& engine) {
         frame.scene_display_name.clear();
         return;
     }
-    const MissionSceneInputs inputs =
-        mission_scene_inputs(*host.mission.loaded, host.data.defs,
-                             current_mission_dir(host.data, host.loading, host.rules),
-                             !frame.free_camera);
+    const MissionSceneInputs inputs = mission_scene_inputs(
+        *host.mission.loaded, host.data.defs,
+        current_mission_dir(host.data, host.loading, host.rules), !frame.free_camera);
     const render::RenderSettings settings =
         read_render_settings(host.user.vars, first_run_settings(engine));
     // The menu's warm-up most often built this very scene with its renderer

@@ -92,7 +92,8 @@ std::optional<render::scene::RenderScene> warm_up_scene(SceneWarmUp& warm, Engin
     load_game_data(data);
     register_mission_defs(data, *name, *mission);
     warm.inputs = mission_scene_inputs(*loaded, warm.defs, mission_dir_of(host.data, *name), true);
-    Result<render::scene::RenderScene> built = build_mission_scene(engine, *warm.shared, *warm.inputs);
+    Result<render::scene::RenderScene> built =
+        build_mission_scene(engine, *warm.shared, *warm.inputs);
     if (!built) {
         console_log(host.console.log, 1, "scene: warm-up: " + built.error());
         return std::nullopt;
