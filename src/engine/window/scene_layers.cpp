@@ -213,17 +213,22 @@ std::optional<render::Renderer> SceneLayers::make_renderer(Engine& engine,
                                                            render::RenderShared& shared,
                                                            const render::RenderSettings& settings) {
     GraphicsState& graphics = *engine.graphics;
-    ++renderers_created;
     Result<render::Renderer> made =
         render::create_renderer(graphics.device, graphics.queue, graphics.frame->surface_format,
                                 render::renderer_scene_of(scene), settings, shared);
     if (!made) {
+        ++renderers_created;
         console_log(engine.host->console.log, 1, "scene: " + made.error());
         return std::nullopt;
     }
+    count_renderer(engine, settings);
+    return std::move(made).value();
+}
+
+void SceneLayers::count_renderer(Engine& engine, const render::RenderSettings& settings) {
+    ++renderers_created;
     console_log(engine.host->console.log, 0,
                 "Renderer: " + render::describe_render_settings(settings));
-    return std::move(made).value();
 }
 
 void SceneLayers::push_graphics_settings(Engine& engine) {
@@ -413,9 +418,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     scene.settings_snapshot = settings;
 
     if (made) {
-        ++renderers_created;
-        console_log(host.console.log, 0,
-                    "Renderer: " + render::describe_render_settings(made->settings));
+        count_renderer(engine, made->settings);
     } else {
         // The new renderer is made for the new scene; the old one's meshes
         // and textures move over when both share a render key.

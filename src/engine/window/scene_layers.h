@@ -186,6 +186,9 @@ struct SceneLayers : FrameLayers {
                                                   const render::scene::RenderScene& scene,
                                                   render::RenderShared& shared,
                                                   const render::RenderSettings& settings);
+    // A renderer now in use, made here or taken over: counted, and its
+    // settings written to the console.
+    void count_renderer(Engine& engine, const render::RenderSettings& settings);
     // What a first run starts with on the engine's adapter.
     render::RenderSettings first_run_settings(const Engine& engine) const;
 };

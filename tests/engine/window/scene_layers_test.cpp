@@ -261,6 +261,21 @@ TEST(SceneRebuild, AMissionTakesTheWarmUpsSceneOnlyWhenBuiltFromItsInputsAndSett
     rebuild_with(other);
     EXPECT_EQ(host.console.log.lines.back().text, "scene: mission has no Terrain");
     EXPECT_TRUE(warm.scene && warm.renderer);
+    // A warm-up built with another definition, from another folder, or as
+    // the viewer's scene: the same.
+    MissionSceneInputs another_definition = inputs;
+    another_definition.definitions.push_back(rock);
+    MissionSceneInputs another_folder = inputs;
+    another_folder.mission_dir /= "elsewhere";
+    MissionSceneInputs viewer = inputs;
+    viewer.full = false;
+    for (const MissionSceneInputs& built_from : {another_definition, another_folder, viewer}) {
+        warm.inputs = built_from;
+        rebuild_with(mission);
+        EXPECT_EQ(host.console.log.lines.back().text, "scene: mission has no Terrain");
+        EXPECT_TRUE(warm.scene && warm.renderer);
+    }
+    warm.inputs = inputs;
     // Other settings: the same.
     f.set("graphics.shadows", settings.graphics.shadows == 2 ? "1" : "2");
     rebuild_with(mission);
