@@ -241,7 +241,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
             // A window of no size has no HUD to lay out.
             const bool more = width != 0 && height != 0 && draw_warm_up_hud(engine, width, height);
             if (++warm.hud_frames >= kLeastHudFrames && !more) {
-                warm.stage = WarmUpStage::empty_renderers;
+                warm.stage = WarmUpStage::scene;
             }
             return;
         }
@@ -260,13 +260,16 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 console_log(engine.host->console.log, 1, "scene: " + made.error());
             }
             if (++warm.empty_renderers == kEmptyRenderers) {
-                warm.stage = WarmUpStage::scene;
+                warm.stage = WarmUpStage::kept_programs;
             }
             return;
         }
         case WarmUpStage::scene:
+            if (!warm.shared) {
+                warm.shared = std::make_unique<render::RenderShared>(scene_render_lines(), false);
+            }
             warm.scene = warm_up_scene(warm, engine);
-            warm.stage = warm.scene ? WarmUpStage::renderer : WarmUpStage::kept_programs;
+            warm.stage = warm.scene ? WarmUpStage::renderer : WarmUpStage::empty_renderers;
             return;
         case WarmUpStage::renderer: {
             warm.settings = settings();
@@ -278,7 +281,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 warm.stage = WarmUpStage::preload;
             } else {
                 console_log(engine.host->console.log, 1, "scene: " + made.error());
-                warm.stage = WarmUpStage::kept_programs;
+                warm.stage = WarmUpStage::empty_renderers;
             }
             return;
         }
@@ -295,8 +298,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
         case WarmUpStage::draws: {
             if (!warm.renderer) {
                 warm.scene.reset();
-                warm.shared.reset();
-                warm.stage = WarmUpStage::kept_programs;
+                warm.stage = WarmUpStage::empty_renderers;
                 return;
             }
             const render::RenderView view = warm_up_view(*warm.scene);
@@ -308,7 +310,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
             if (!more) {
                 // The scene and renderer stay for the first mission to take
                 // over.
-                warm.stage = WarmUpStage::kept_programs;
+                warm.stage = WarmUpStage::empty_renderers;
             }
             return;
         }
@@ -337,7 +339,7 @@ bool step_mission_warm_up(render::Renderer& renderer, const render::scene::Rende
 
 std::optional<WarmUpScene> take_warm_up_scene(SceneWarmUp& warm, const MissionSceneInputs& inputs,
                                               const render::RenderSettings& settings) {
-    if (warm.stage != WarmUpStage::draws && warm.stage != WarmUpStage::kept_programs) {
+    if (warm.stage < WarmUpStage::draws) {
         return std::nullopt;
     }
     if (!warm.scene || !warm.renderer || !warm.settings || warm.inputs != inputs ||
@@ -354,7 +356,7 @@ std::optional<WarmUpScene> take_warm_up_scene(SceneWarmUp& warm, const MissionSc
 }
 
 std::optional<render::Renderer> take_warm_up_renderer(SceneWarmUp& warm) {
-    if (warm.stage != WarmUpStage::draws && warm.stage != WarmUpStage::kept_programs) {
+    if (warm.stage < WarmUpStage::draws) {
         return std::nullopt;
     }
     warm.scene.reset();

@@ -5,16 +5,19 @@
 // the machine code of its draws. Each menu frame takes one slice: the HUD
 // over a view that shows each of its elements, drawn off screen at the
 // window's size by the painter the game's HUD uses (its fonts baked, its
-// pictures loaded, a few new draw states a frame, until none is left); a
-// renderer over an empty scene for each number of fog bands (linking every
-// program the renderer makes), then the scene of the map Quick Play will
-// pick with its renderer, then the game's moving shapes and sprite textures
-// loaded into it, then that renderer's frame (the scene, a light, each
-// moving shape and each sprite) drawn into a small target, a few of its new
-// draw states a frame, until none is left; then the programs earlier runs
-// kept. A first mission built from the same inputs with the same settings
-// takes the scene and its renderer whole; any other first mission's
-// renderer takes over the loaded shapes and sprite textures.
+// pictures loaded, a few new draw states a frame, until none is left); the
+// scene of the map Quick Play will pick with its renderer, then the game's
+// moving shapes and sprite textures loaded into it, then that renderer's
+// frame (the scene, a light, each moving shape and each sprite) drawn into a
+// small target, a few of its new draw states a frame, until none is left;
+// a renderer over an empty scene for each number of fog bands (linking
+// every program the renderer makes); then the programs earlier runs kept.
+// The scene comes before the empty renderers: a join started with the
+// window (`--connect`) brings its mission a second or so after the first
+// menu frame, most often on that very map. A first mission built from the
+// same inputs with the same settings takes the scene and its renderer
+// whole; any other first mission's renderer takes over the loaded shapes
+// and sprite textures.
 
 #include <cstdint>
 #include <memory>
@@ -32,11 +35,11 @@ namespace kr::engine {
 enum class WarmUpStage : std::uint8_t {
     first_frame,
     hud,
-    empty_renderers,
     scene,
     renderer,
     preload,
     draws,
+    empty_renderers,
     kept_programs,
 };
 
