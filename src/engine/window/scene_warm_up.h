@@ -14,7 +14,8 @@
 // every program the renderer makes); then the programs earlier runs kept.
 // The scene comes before the empty renderers: a join started with the
 // window (`--connect`) brings its mission a second or so after the first
-// menu frame, most often on that very map. A first mission built from the
+// menu frame, and takes over what the warm-up's renderer loaded by then
+// (the whole scene when it is on that map). A first mission built from the
 // same inputs with the same settings takes the scene and its renderer
 // whole; any other first mission's renderer takes over the loaded shapes
 // and sprite textures.
