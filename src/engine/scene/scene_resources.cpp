@@ -19,6 +19,7 @@
 #include "render/effect_shape_cache.h"
 #include "render/pose.h"
 #include "render/scene/animated_instances.h"
+#include "render/scene/fire_lights.h"
 
 namespace kr::engine {
 
@@ -27,6 +28,8 @@ namespace {
 using game::Vec3;
 constexpr std::array<std::string_view, 3> kResourceKeys{"shape", "brain_shape", "resource"};
 constexpr std::string_view kDefaultSmokeNode = "smoke1";
+// The reticle's pictures that the game view draws.
+constexpr std::array<std::string_view, 3> kReticlePictureKeys{"image", "spot_image", "ring_image"};
 
 void sort_unique(std::vector<std::filesystem::path>& paths) {
     std::sort(paths.begin(), paths.end());
@@ -142,6 +145,35 @@ SceneResources collect_scene_resources(const assets::DefRegistry& defs,
             resources.shapes.push_back(shape);
         }
     }
+    return resources;
+}
+
+SceneResources collect_preload_resources(const assets::DefRegistry& defs,
+                                         const std::filesystem::path& root,
+                                         const std::filesystem::path& base,
+                                         const render::scene::RenderScene& scene) {
+    SceneResources resources = collect_scene_resources(defs, root, base);
+    for (const assets::DefRegistryEntry& entry : defs.entries) {
+        if (!equals_ignore_ascii_case(entry.record.class_name, "ReticleDef")) {
+            continue;
+        }
+        for (const std::string_view key : kReticlePictureKeys) {
+            const std::string_view value = assets::find_field_value(entry.record, key).value_or("");
+            if (value.empty()) {
+                continue;
+            }
+            if (Result<std::filesystem::path> path = assets::join_asset_path(root, base, value);
+                path.ok()) {
+                resources.textures.push_back(*std::move(path));
+            }
+        }
+    }
+    render::scene::LightEffects fire;
+    render::scene::rebuild_effect_emitters(fire, scene, root);
+    if (!fire.fire_sources.empty()) {
+        resources.textures.push_back(fire.ember_texture);
+    }
+    sort_unique(resources.textures);
     return resources;
 }
 

@@ -9,6 +9,10 @@
 #include "game/vec.h"
 #include "render/mat4.h"
 
+namespace kr::render::scene {
+struct RenderScene;
+}
+
 // What the renderer needs of the running game beyond the frame's instances:
 // every shape and picture the loaded definitions name, for loading before
 // play, and the particle emitters that ride on damaged tanks (their smoke)
@@ -47,6 +51,15 @@ SceneResources collect_scene_resources(const DataPart& data, const LoadingScreen
 SceneResources collect_scene_resources(const assets::DefRegistry& defs,
                                        const std::filesystem::path& root,
                                        const std::filesystem::path& base);
+
+// What a scene loads before its first game frame: the shapes and pictures
+// above, and the pictures the game view draws as sprites from that frame on
+// (the marks, spot and ring of every reticle, the flame of a scene with fire),
+// which would otherwise be made inside that frame.
+SceneResources collect_preload_resources(const assets::DefRegistry& defs,
+                                         const std::filesystem::path& root,
+                                         const std::filesystem::path& base,
+                                         const render::scene::RenderScene& scene);
 
 // The smoke of every tank damaged past its effect record's start, from the
 // record's node of the tank shape (its origin without one), then the exhaust

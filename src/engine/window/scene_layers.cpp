@@ -102,8 +102,10 @@ render::PlacementBlock placement_of(const render::Mat4& m) {
 void preload_scene(Engine& engine, const render::scene::RenderScene& scene,
                    render::Renderer& renderer) {
     GraphicsState& graphics = *engine.graphics;
+    const HostContext& host = *engine.host;
     const SceneResources resources =
-        collect_scene_resources(engine.host->data, engine.host->loading, engine.host->rules);
+        collect_preload_resources(host.data.defs, host.data.asset_dir,
+                                  current_mission_dir(host.data, host.loading, host.rules), scene);
     render::preload_shapes(renderer, graphics.device, graphics.queue, resources.shapes,
                            resources.textures, scene.effect_defs);
 }

@@ -287,8 +287,8 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
         }
         case WarmUpStage::preload: {
             HostContext& host = *engine.host;
-            const SceneResources resources = collect_scene_resources(
-                warm.defs, host.data.asset_dir, host.data.asset_dir / "missions");
+            const SceneResources resources = collect_preload_resources(
+                warm.defs, host.data.asset_dir, host.data.asset_dir / "missions", *warm.scene);
             warm.defs = {};
             render::preload_shapes(*warm.renderer, graphics.device, graphics.queue,
                                    resources.shapes, resources.textures, warm.scene->effect_defs);

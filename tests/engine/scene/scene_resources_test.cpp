@@ -1,5 +1,6 @@
 #include "engine/scene/scene_resources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "game/vec.h"
 #include "game/world.h"
 #include "render/mat4.h"
+#include "render/scene/render_scene.h"
 #include "support/dts_writer.h"
 #include "support/expect_near.h"
 #include "support/field_stores.h"
@@ -82,6 +84,38 @@ TEST_F(SceneResources, ListsTheShapesAndPicturesTheDefinitionsName) {
                                      dir_ / "models/prop.overlay.dts", dir_ / "models/prop.dts"}));
     EXPECT_EQ(got.textures, (std::vector<fs::path>{dir_ / "fx/Flash.JPG", dir_ / "fx/spark.png",
                                                    dir_ / "missions/local.png"}));
+}
+
+// The sprites of the first game frame come ready with the shapes: a reticle's
+// pictures and the flame of a scene with fire.
+TEST_F(SceneResources, PreloadAddsTheReticlesPicturesAndTheFlameOfAFireScene) {
+    add_def("ProjectileDef", "Spark", {{"resource", "fx/spark.png"}});
+    add_def("ReticleDef", "Aim",
+            {{"image", "models/aim.png"},
+             {"spot_image", "models/spot.png"},
+             {"anim_image", "models/unused.png"}});
+    // Inherited pictures are listed once; one out of the folders is left out.
+    add_def("ReticleDef", "Light",
+            {{"image", "models/aim.png"},
+             {"ring_image", "models/ring.png"},
+             {"spot_image", "../out.png"}});
+    const fs::path base = dir_ / "missions";
+    render::scene::RenderScene scene;
+
+    const engine::SceneResources plain =
+        collect_preload_resources(host.data.defs, dir_, base, scene);
+    EXPECT_EQ(plain.shapes, collect_scene_resources(host.data.defs, dir_, base).shapes);
+    EXPECT_EQ(plain.textures,
+              (std::vector<fs::path>{dir_ / "fx/spark.png", dir_ / "models/aim.png",
+                                     dir_ / "models/ring.png", dir_ / "models/spot.png"}));
+
+    scene.embers.push_back({});
+    const engine::SceneResources fire =
+        collect_preload_resources(host.data.defs, dir_, base, scene);
+    EXPECT_NE(
+        std::find(fire.textures.begin(), fire.textures.end(), dir_ / "models/effects/ember.png"),
+        fire.textures.end());
+    EXPECT_EQ(fire.textures.size(), plain.textures.size() + 1);
 }
 
 class DamageEmitters : public SceneResources {
