@@ -301,6 +301,7 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     // the map list asked for in it is no longer awaited.
     host.client.pending_join.reset();
     host.client.received.map_list_requested = false;
+    host.loading.named_mission.clear();
     if (host.link.player_session) {
         HostClientSide client_side(host, hooks);
         end_client_session(host.link, host.rules, hooks, client_side, *host.link.player_session);

@@ -92,6 +92,13 @@ std::int32_t leading_int(std::string_view text) {
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// The mission folder of the game is read from a path the server names: only
+// an asset of the index is taken.
+std::string mission_in_assets(const DataPart& data, std::string_view path) {
+    const bool in_assets = !server_path_problem(path) && assets::asset_exists(data.assets, path);
+    return in_assets ? std::string(path) : std::string();
+}
+
 }  // namespace
 
 void start_target_practice(ConsoleLog& log, LegacyGuiPart& legacy, DialogEffects& effects,
@@ -128,6 +135,7 @@ void loading_phase_1(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, S
                      std::string_view mission, std::string_view music_track) {
     console_log(log, 0, "*** New Mission: " + std::string(mission));
     console_log(log, 0, "*** Phase 1: Download Definitions & Targets");
+    loading.named_mission = mission_in_assets(data, mission);
     close_chat_line(client.client_play.chat, legacy, effects);
     set_loading_status(loading, "Loading defs...");
     if (audio) {
@@ -151,11 +159,7 @@ void loading_phase_3(ConsoleLog& log, LoadingScreen& loading, const DataPart& da
                      HostTimers& timers, std::string_view sequence, std::string_view mission_path) {
     console_log(log, 0, "*** Phase 3: Mission Lighting");
     loading.phase3_sequence = std::string(sequence);
-    // The mission folder of the game is read from this path: only an asset
-    // of the index is taken.
-    const bool in_assets =
-        !server_path_problem(mission_path) && assets::asset_exists(data.assets, mission_path);
-    loading.mission_path = in_assets ? std::string(mission_path) : std::string();
+    loading.mission_path = mission_in_assets(data, mission_path);
     queue_host_event(
         link, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}}, std::nullopt});
     console_log(log, 2, "Lighting mission....");

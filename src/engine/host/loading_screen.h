@@ -25,6 +25,9 @@ struct LoadingScreen {
     // The mission the server of a joined game plays, as its phase 3 named it
     // (an asset path, or empty).
     std::string mission_path;
+    // The mission the last phase 1 named, the same way: known a second or so
+    // before the mission's objects arrive.
+    std::string named_mission;
 };
 
 }  // namespace kr::engine

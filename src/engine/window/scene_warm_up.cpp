@@ -44,9 +44,13 @@ constexpr std::uint32_t kLeastHudFrames = 2;
 constexpr float kEyeHeight = 4.0f;
 constexpr float kEyePitch = -0.15f;
 
-// The map Quick Play picks next, without advancing the pick: the warm-up's
-// scene is the one the player most likely starts.
-std::optional<std::string> next_quick_play_mission(HostContext& host) {
+// The mission the server of the game being joined named, or else the map
+// Quick Play picks next, without advancing the pick: the warm-up's scene is
+// the one the player most likely starts.
+std::optional<std::string> warm_up_mission(HostContext& host) {
+    if (!host.loading.named_mission.empty()) {
+        return host.loading.named_mission;
+    }
     shell::CatalogNotices notices;
     const std::vector<shell::MapListing>& maps =
         shell::load_mission_catalog(host.data.catalog, host.data.assets, notices);
@@ -63,7 +67,8 @@ std::optional<std::string> next_quick_play_mission(HostContext& host) {
 // (with a console line) when it does not read.
 std::optional<render::scene::RenderScene> warm_up_scene(SceneWarmUp& warm, Engine& engine) {
     HostContext& host = *engine.host;
-    const std::optional<std::string> name = next_quick_play_mission(host);
+    const std::optional<std::string> name = warm_up_mission(host);
+    warm.mission = name;
     if (!name) {
         return std::nullopt;
     }
@@ -221,6 +226,30 @@ render::RenderView warm_up_view(const render::scene::RenderScene& scene) {
     return view;
 }
 
+// After the scene's stages: the empty renderers, unless a scene built anew
+// comes after they were made.
+WarmUpStage stage_after_scene(const SceneWarmUp& warm) {
+    return warm.empty_renderers < kEmptyRenderers ? WarmUpStage::empty_renderers
+                                                  : WarmUpStage::kept_programs;
+}
+
+// A scene of another mission than the one a server named, before that
+// mission's own scene is built, is dropped with its renderer and built
+// again; the programs and draw states made stay.
+void follow_named_mission(SceneWarmUp& warm, const HostContext& host) {
+    const std::string& named = host.loading.named_mission;
+    if (named.empty() || host.mission.loaded || warm.stage <= WarmUpStage::scene ||
+        warm.mission == named) {
+        return;
+    }
+    warm.scene.reset();
+    warm.renderer.reset();
+    warm.inputs.reset();
+    warm.settings.reset();
+    warm.defs = {};
+    warm.stage = WarmUpStage::scene;
+}
+
 }  // namespace
 
 void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
@@ -232,6 +261,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
     const auto settings = [&] {
         return read_render_settings(engine.host->user.vars, first_run_render_settings(engine));
     };
+    follow_named_mission(warm, *engine.host);
     switch (warm.stage) {
         case WarmUpStage::first_frame:
             // The first menu frame shows before anything is linked.
@@ -269,7 +299,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 warm.shared = std::make_unique<render::RenderShared>(scene_render_lines(), false);
             }
             warm.scene = warm_up_scene(warm, engine);
-            warm.stage = warm.scene ? WarmUpStage::renderer : WarmUpStage::empty_renderers;
+            warm.stage = warm.scene ? WarmUpStage::renderer : stage_after_scene(warm);
             return;
         case WarmUpStage::renderer: {
             warm.settings = settings();
@@ -281,7 +311,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 warm.stage = WarmUpStage::preload;
             } else {
                 console_log(engine.host->console.log, 1, "scene: " + made.error());
-                warm.stage = WarmUpStage::empty_renderers;
+                warm.stage = stage_after_scene(warm);
             }
             return;
         }
@@ -298,7 +328,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
         case WarmUpStage::draws: {
             if (!warm.renderer) {
                 warm.scene.reset();
-                warm.stage = WarmUpStage::empty_renderers;
+                warm.stage = stage_after_scene(warm);
                 return;
             }
             const render::RenderView view = warm_up_view(*warm.scene);
@@ -310,7 +340,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
             if (!more) {
                 // The scene and renderer stay for the first mission to take
                 // over.
-                warm.stage = WarmUpStage::empty_renderers;
+                warm.stage = stage_after_scene(warm);
             }
             return;
         }

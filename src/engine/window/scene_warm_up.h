@@ -15,7 +15,10 @@
 // The scene comes before the empty renderers: a join started with the
 // window (`--connect`) brings its mission a second or so after the first
 // menu frame, and takes over what the warm-up's renderer loaded by then
-// (the whole scene when it is on that map). A first mission built from the
+// (the whole scene when it is on that map). Once a join's server has named
+// its mission, the warm-up's scene is that mission's: built anew when it was
+// another's, while the mission's objects are still on their way. A first
+// mission built from the
 // same inputs with the same settings takes the scene and its renderer
 // whole; any other first mission's renderer takes over the loaded shapes
 // and sprite textures.
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "assets/data/registry.h"
 #include "engine/window/engine.h"
@@ -53,6 +57,8 @@ struct SceneWarmUp {
     std::unique_ptr<render::RenderShared> shared;
     std::optional<render::scene::RenderScene> scene;
     std::optional<render::Renderer> renderer;
+    // The mission the scene was last built of (also when it did not build).
+    std::optional<std::string> mission;
     // What the scene was built from, and the renderer's settings.
     std::optional<MissionSceneInputs> inputs;
     std::optional<render::RenderSettings> settings;

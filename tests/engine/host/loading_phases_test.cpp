@@ -192,7 +192,10 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
     EXPECT_TRUE(host.timers.queue.empty());
 }
 
+// Both the mission phase 1 names and the one phase 3 names.
 TEST_F(LoadingPhases, AMissionPathOutsideTheAssetIndexIsNotTaken) {
+    phase_1("1", "missions/extra/arena.ron", "");
+    EXPECT_EQ(host.loading.named_mission, "missions/extra/arena.ron");
     for (const char* path : {"../secret/arena.ron", "/tmp/arena.ron", "missions/none.ron",
                              "C:/missions/extra/arena.ron"}) {
         SCOPED_TRACE(path);
@@ -200,6 +203,9 @@ TEST_F(LoadingPhases, AMissionPathOutsideTheAssetIndexIsNotTaken) {
         loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers, "1",
                         path);
         EXPECT_EQ(host.loading.mission_path, "");
+        host.loading.named_mission = "missions/old.ron";
+        phase_1("1", path, "");
+        EXPECT_EQ(host.loading.named_mission, "");
     }
 }
 

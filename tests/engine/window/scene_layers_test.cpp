@@ -295,6 +295,60 @@ TEST(SceneRebuild, AMissionTakesTheWarmUpsSceneOnlyWhenBuiltFromItsInputsAndSett
     EXPECT_FALSE(warm.renderer);
 }
 
+// Once a join's server names its mission, and until that mission's scene is
+// built, a warm-up holding another mission's scene drops it with its
+// renderer and builds that mission's; then it goes on where it stood.
+TEST(SceneWarmUp, AMissionTheServerNamesReplacesAnotherMissionsWarmUpScene) {
+    auto gpu = test::make_headless_gpu();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
+    PushFixture f(std::move(*gpu));
+    HostContext& host = *f.engine->host;
+    SceneWarmUp& warm = f.layers->warm_up;
+    const render::RenderSettings settings =
+        read_render_settings(host.user.vars, f.layers->first_run_settings(*f.engine));
+    const auto hold_scene_of = [&](const char* mission, std::uint32_t empty_renderers) {
+        // A warm-up left without a scene drops its caches too.
+        if (!warm.shared) {
+            warm.shared = std::make_unique<render::RenderShared>(scene_render_lines(), false);
+        }
+        warm.stage = WarmUpStage::kept_programs;
+        warm.empty_renderers = empty_renderers;
+        warm.mission = mission;
+        warm.scene = render::scene::empty_scene();
+        warm.renderer = f.layers->make_renderer(*f.engine, *warm.scene, *warm.shared, settings);
+        ASSERT_TRUE(warm.renderer);
+    };
+    const auto step = [&] { step_scene_warm_up(warm, *f.engine, 64, 64); };
+
+    // No mission named, the same one named, or the named one already loaded:
+    // the scene stays.
+    hold_scene_of("missions/a.ron", 4);
+    step();
+    host.loading.named_mission = "missions/a.ron";
+    step();
+    host.loading.named_mission = "missions/b.ron";
+    host.mission.loaded = LoadedMission{};
+    step();
+    EXPECT_TRUE(warm.scene && warm.renderer);
+    EXPECT_EQ(warm.mission, "missions/a.ron");
+
+    // Another one before it loads: built anew (this one has no file, so the
+    // warm-up goes on without a scene), past the empty renderers already made.
+    host.mission.loaded.reset();
+    step();
+    EXPECT_FALSE(warm.scene || warm.renderer);
+    EXPECT_EQ(warm.mission, "missions/b.ron");
+    EXPECT_EQ(warm.stage, WarmUpStage::kept_programs);
+    step();
+    EXPECT_EQ(warm.mission, "missions/b.ron");
+
+    // Before they were all made, the warm-up goes on with them.
+    hold_scene_of("missions/a.ron", 2);
+    step();
+    EXPECT_FALSE(warm.scene || warm.renderer);
+    EXPECT_EQ(warm.stage, WarmUpStage::empty_renderers);
+}
+
 TEST(SceneLights, TheFramesLightsReachTheRendererAndTheFlamesItsSprites) {
     auto gpu = test::make_headless_gpu();
     KR_HEADLESS_GPU_REQUIRE(gpu);
