@@ -31,6 +31,20 @@ constexpr std::string_view kDefaultSmokeNode = "smoke1";
 // The reticle's pictures that the game view draws.
 constexpr std::array<std::string_view, 3> kReticlePictureKeys{"image", "spot_image", "ring_image"};
 
+// A definition's field joined under the asset directory and the mission
+// folder; none when it is empty or the join refuses it.
+std::optional<std::filesystem::path> joined_field(const assets::FieldRecord& record,
+                                                  std::string_view key,
+                                                  const std::filesystem::path& root,
+                                                  const std::filesystem::path& base) {
+    const std::string_view value = assets::find_field_value(record, key).value_or("");
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    Result<std::filesystem::path> path = assets::join_asset_path(root, base, value);
+    return path.ok() ? std::optional<std::filesystem::path>(*std::move(path)) : std::nullopt;
+}
+
 void sort_unique(std::vector<std::filesystem::path>& paths) {
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
@@ -113,18 +127,15 @@ SceneResources collect_scene_resources(const assets::DefRegistry& defs,
     SceneResources resources;
     for (const assets::DefRegistryEntry& entry : defs.entries) {
         for (const std::string_view key : kResourceKeys) {
-            const std::string_view value = assets::find_field_value(entry.record, key).value_or("");
-            if (value.size() < 4) {
+            std::optional<std::filesystem::path> path = joined_field(entry.record, key, root, base);
+            if (!path) {
                 continue;
             }
-            Result<std::filesystem::path> path = assets::join_asset_path(root, base, value);
-            if (!path.ok()) {
-                continue;
-            }
-            if (ends_with_ignore_ascii_case(value, ".dts")) {
+            const std::string name = path->filename().string();
+            if (ends_with_ignore_ascii_case(name, ".dts")) {
                 shapes.push_back(*std::move(path));
-            } else if (ends_with_ignore_ascii_case(value, ".png") ||
-                       ends_with_ignore_ascii_case(value, ".jpg")) {
+            } else if (ends_with_ignore_ascii_case(name, ".png") ||
+                       ends_with_ignore_ascii_case(name, ".jpg")) {
                 resources.textures.push_back(*std::move(path));
             }
         }
@@ -158,12 +169,8 @@ SceneResources collect_preload_resources(const assets::DefRegistry& defs,
             continue;
         }
         for (const std::string_view key : kReticlePictureKeys) {
-            const std::string_view value = assets::find_field_value(entry.record, key).value_or("");
-            if (value.empty()) {
-                continue;
-            }
-            if (Result<std::filesystem::path> path = assets::join_asset_path(root, base, value);
-                path.ok()) {
+            if (std::optional<std::filesystem::path> path =
+                    joined_field(entry.record, key, root, base)) {
                 resources.textures.push_back(*std::move(path));
             }
         }

@@ -18,10 +18,9 @@
 // (the whole scene when it is on that map). Once a join's server has named
 // its mission, the warm-up's scene is that mission's: built anew when it was
 // another's, while the mission's objects are still on their way. A first
-// mission built from the
-// same inputs with the same settings takes the scene and its renderer
-// whole; any other first mission's renderer takes over the loaded shapes
-// and sprite textures.
+// mission built from the same inputs with the same settings takes the scene
+// and its renderer whole; any other first mission's renderer takes over the
+// loaded shapes and sprite textures.
 
 #include <cstdint>
 #include <memory>
