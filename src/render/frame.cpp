@@ -316,13 +316,20 @@ void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& v
         pass.set_pipeline(r.viewport_clear);
         pass.draw(3, 1);
     }
-    // Nearest first, so that hidden pixels fail the depth test before they
-    // are shaded: the moving instances (the tanks close around the camera)
-    // stand in front of the ground they are on, and the ground, nearest
-    // rows first, hides the static shapes behind its hills.
-    draw_dynamic_opaque(in.dynamics, pass);
+    // The ground first, handed on at once: a rasteriser on the CPU shades it
+    // on its threads while the drawing thread works through the tanks'
+    // vertices. The tanks cover little of the screen, so the ground shaded
+    // under them costs less than that overlap gains.
     draw_world_terrain(r, pass);
+    pass.flush();
+    // Then the nearest first, so that hidden pixels fail the depth test
+    // before they are shaded: the moving instances (the tanks close around
+    // the camera), then the static shapes, which the ground's hills hide.
+    draw_dynamic_opaque(in.dynamics, pass);
     draw_static_kind(r.shapes, in.statics, pass, SurfaceKind::Opaque);
+    // The opaque shapes are on their way before the rest: whatever reads the
+    // scene's depth later (the sprites, the post stage) waits for them.
+    pass.flush();
     draw_world_colour(r, pass, !cleared_to_fog(r, colour));
     // No sprites: the blended surfaces go in this pass.
     if (!blended_pass) {

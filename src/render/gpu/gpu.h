@@ -603,6 +603,10 @@ public:
     void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1,
                       std::uint32_t first_index = 0, std::int32_t base_vertex = 0,
                       std::uint32_t first_instance = 0);
+    // Hands the draws recorded before it to the driver when the queue runs
+    // them, so that a rasteriser on the CPU's threads starts on them while
+    // the draws after it are still prepared. The pass and its state go on.
+    void flush();
     void end();
 
 private:

@@ -384,6 +384,10 @@ void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_
     });
 }
 
+void RenderPass::flush() {
+    pass_encoder(encoder_).commands.push_back([] { glFlush(); });
+}
+
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count,
                       std::uint32_t first_vertex, std::uint32_t first_instance) {
     CommandEncoderImpl& e = pass_encoder(encoder_);

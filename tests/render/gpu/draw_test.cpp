@@ -291,7 +291,7 @@ TEST(GpuDraw, FrontFaceAndCullModeFollowClipSpaceWinding) {
     }
 }
 
-TEST(GpuDraw, DepthTestKeepsTheNearerQuadAndSamplesThroughADepthOnlyView) {
+TEST(GpuDraw, DepthTestKeepsTheNearerQuadAcrossAFlushAndSamplesThroughADepthOnlyView) {
     KR_HEADLESS_GPU(g);
     QuadRig rig(g);
     auto pipeline = rig.pipeline({}, gpu::DepthStencilState{TextureFormat::depth24plus_stencil8,
@@ -326,6 +326,10 @@ TEST(GpuDraw, DepthTestKeepsTheNearerQuadAndSamplesThroughADepthOnlyView) {
         pass.set_index_buffer(indices, gpu::IndexFormat::uint16);
         pass.set_bind_group(0, near);
         pass.draw_indexed(6);
+        // A flush between the two keeps the pass, its pipeline, buffers and
+        // depth: the far quad, drawn after it without binding them again,
+        // still loses.
+        pass.flush();
         pass.set_bind_group(0, far);
         pass.draw_indexed(6);
     }
