@@ -74,6 +74,7 @@
 #include "gameplay/messages.h"
 #include "gameplay/object_registry.h"
 #include "gameplay/server_state.h"
+#include "platform/heap.h"
 #include "render/device_setup.h"
 #include "render/dynamic_set.h"
 #include "render/frame.h"
@@ -496,5 +497,9 @@ int main(int argc, char** argv) {
     }
     const int frames = numbers.size() > 0 ? numbers[0] : kDefaultFrames;
     const int rounds = numbers.size() > 1 ? numbers[1] : kDefaultRounds;
+    // The heap as the window's process has it, so that the frame's cost is
+    // the player's.
+    kr::platform::configure_heap_for_long_runs();
+    kr::platform::configure_heap_for_frames();
     return run(all_effects, frames, rounds);
 }
