@@ -41,11 +41,6 @@ int run_process(std::span<const std::string> args, const EngineBody& body) {
     LaunchOptions options = std::move(parsed).value();
     install_crash_handler(options.data_dir);
     const bool show_error_dialog = !options.import_dir && !options.master && !options.dedicated;
-    if (show_error_dialog) {
-        // Only the window draws frames; the servers and the import give
-        // their free pages back as soon as they can.
-        platform::configure_heap_for_frames();
-    }
     // An import that cannot run is the user's folder or this build, not a
     // crash: it leaves no user folder behind, and the report of an earlier
     // crash stays as it was. A server that cannot start is the operator's

@@ -15,6 +15,7 @@
 #include "import/import_entry.h"
 #include "import/install_lookup.h"
 #include "menu/menu_art.h"
+#include "platform/heap.h"
 #include "platform/quit.h"
 #include "platform/thread.h"
 #include "shell/settings_file.h"
@@ -74,6 +75,9 @@ struct MenuArtThread {
 // The windowed game: the setup screen when the asset directory has no game
 // data, otherwise the game booted from it; then the window's event loop.
 Status run_windowed(LaunchOptions launch) {
+    // Only the window draws frames; the servers and the import give their
+    // free pages back as soon as they can.
+    platform::configure_heap_for_frames();
     // The menu's slow pictures are made while the window and its graphics
     // open.
     const MenuArtThread art;
