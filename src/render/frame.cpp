@@ -30,26 +30,35 @@ std::uint32_t saturate_u32(double v) {
     return static_cast<std::uint32_t>(v);
 }
 
-DepthTarget& depth_target(Renderer& r, std::uint32_t width, std::uint32_t height) {
-    for (DepthTarget& t : r.depth_cache) {
+DepthTarget& cached_depth(const Device& device, std::vector<DepthTarget>& cache,
+                          const char* label, std::uint32_t usage, std::uint32_t width,
+                          std::uint32_t height) {
+    for (DepthTarget& t : cache) {
         if (t.width == width && t.height == height) {
             return t;
         }
     }
     TextureDescriptor d;
-    d.label = "depth";
+    d.label = label;
     d.size = {width, height, 1};
     d.format = kSceneDepthFormat;
-    d.usage = TextureUsage::RENDER_ATTACHMENT | TextureUsage::TEXTURE_BINDING;
-    Texture texture = r.device.create_texture(d);
+    d.usage = usage;
+    Texture texture = device.create_texture(d);
     TextureViewDescriptor depth_only;
     depth_only.aspect = TextureAspect::depth_only;
     DepthTarget entry{texture.create_view(), width, height, texture.create_view(depth_only)};
-    if (r.depth_cache.size() >= kDepthCacheSize) {
-        r.depth_cache.erase(r.depth_cache.begin());
+    if (cache.size() >= kDepthCacheSize) {
+        cache.erase(cache.begin());
     }
-    r.depth_cache.push_back(entry);
-    return r.depth_cache.back();
+    cache.push_back(entry);
+    return cache.back();
+}
+
+DepthTarget& depth_target(Renderer& r, std::uint32_t width, std::uint32_t height) {
+    return cached_depth(r.device, r.depth_cache, "depth",
+                        TextureUsage::RENDER_ATTACHMENT | TextureUsage::TEXTURE_BINDING |
+                            TextureUsage::COPY_SRC,
+                        width, height);
 }
 
 ScaledView& scaled_view(Renderer& r, std::uint32_t width, std::uint32_t height) {
@@ -69,18 +78,41 @@ ScaledView& scaled_view(Renderer& r, std::uint32_t width, std::uint32_t height) 
 
 // The pending sprites sorted far to near into batches and written to the
 // sprite vertex buffer; with a batch, the "sprite scene depth" group on the
-// frame's depth, which the sprites read for their soft edges.
-void prepare_frame_sprites(Renderer& r, const Queue& queue, const RenderView& view,
-                           const TextureView& depth_only) {
+// copy of the frame's depth that the sprites read for their soft edges,
+// which is returned.
+//
+// They read a copy because the scene's depth is their pass's depth
+// attachment. Reading an attachment is a feedback loop in GL even where
+// nothing writes it, and a software rasteriser hands on all the work drawn
+// so far, and waits for its older parts, each time the sprites bind it
+// again: after every blended shape drawn among them. The blended pass never
+// writes depth, so the copy holds what the attachment does.
+std::optional<DepthTarget> prepare_frame_sprites(Renderer& r, const Queue& queue,
+                                                 const RenderView& view,
+                                                 const DepthTarget& scene_depth) {
     TextureCaches& caches = r.shared->textures;
     RegistryShapeHost host(caches, r.shared->lines);
     const Vec4& f = r.globals.cam_forward;
     prepare_sprites(r.sprites, r.device, queue, host, caches, r.pending_sprites,
                     {view.position[0], view.position[1], view.position[2]}, {f[0], f[1], f[2]});
-    if (!r.sprites.batches.empty()) {
-        r.sprites.depth_group = r.device.create_bind_group(
-            {"sprite scene depth", r.sprites.depth_layout, {{0, depth_only}}});
+    if (r.sprites.batches.empty()) {
+        return std::nullopt;
     }
+    const DepthTarget& read =
+        cached_depth(r.device, r.sprite_depth_cache, "sprite depth",
+                     TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST, scene_depth.width,
+                     scene_depth.height);
+    r.sprites.depth_group = r.device.create_bind_group(
+        {"sprite scene depth", r.sprites.depth_layout, {{0, read.depth_only}}});
+    return read;
+}
+
+void copy_depth(CommandEncoder& encoder, const DepthTarget& from, const DepthTarget& to) {
+    ImageCopyTexture source;
+    source.texture = from.attachment.level0_texture();
+    ImageCopyTexture destination;
+    destination.texture = to.attachment.level0_texture();
+    encoder.copy_texture_to_texture(source, destination, {from.width, from.height, 1});
 }
 
 void mark(Renderer& r, CommandEncoder& encoder, const char* label) {
@@ -327,9 +359,10 @@ void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& v
     // the camera), then the static shapes, which the ground's hills hide.
     draw_dynamic_opaque(in.dynamics, pass);
     draw_static_kind(r.shapes, in.statics, pass, SurfaceKind::Opaque);
-    // The opaque shapes are on their way before the rest: whatever reads the
-    // scene's depth later (the sprites, the post stage) waits for them.
-    pass.flush();
+    // No hand-on here: the sky after them is a few draws, and what comes
+    // next (the depth's copy for the sprites, the post stage or the end of
+    // the frame) hands everything on anyway, while each hand-on more makes
+    // such a rasteriser's threads meet once more.
     draw_world_colour(r, pass, !cleared_to_fog(r, colour));
     // No sprites: the blended surfaces go in this pass.
     if (!blended_pass) {
@@ -442,7 +475,8 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     const DetailSettings detail{r.settings.detail_adjust, r.settings.skip_render_dls};
     regroup_static_instances(r, output.queue, view, pixel_scale, detail);
     write_frame_globals(r, output.queue, view, vp, seconds);
-    prepare_frame_sprites(r, output.queue, view, targets.depth.depth_only);
+    const std::optional<DepthTarget> sprite_depth =
+        prepare_frame_sprites(r, output.queue, view, targets.depth);
     const std::optional<ViewportRect> glass = frame_glass(r, targets);
     const bool blended_pass = !r.sprites.batches.empty() || glass.has_value();
 
@@ -455,6 +489,9 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
                                 {r, view.position, pixel_scale, detail}};
     record_scene_pass(r, encoder, view, scene, blended_pass);
     mark(r, encoder, "scene");
+    if (sprite_depth) {
+        copy_depth(encoder, targets.depth, *sprite_depth);
+    }
     if (blended_pass) {
         record_blended_pass(r, encoder, scene, glass);
     }

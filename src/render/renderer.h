@@ -150,6 +150,8 @@ struct Renderer {
     std::optional<GpuTimer> timer;
     std::optional<ScaledView> scaled_view;
     std::vector<DepthTarget> depth_cache;
+    // The copies of the opaque scene's depth that the sprites read.
+    std::vector<DepthTarget> sprite_depth_cache;
     std::vector<PointLight> point_lights;
 };
 

@@ -225,8 +225,9 @@ void create_post_targets(PostStage& stage, const Device& device, std::uint32_t w
         device, "hdr scene", w, h, stage.hdr_format,
         TextureUsage::COPY_SRC | TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT);
     t.hdr_scene_view = t.hdr_scene.create_view();
-    t.depth = make_texture(device, "post depth", w, h, depth_format,
-                           TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT);
+    t.depth = make_texture(
+        device, "post depth", w, h, depth_format,
+        TextureUsage::COPY_SRC | TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT);
     t.depth_view = t.depth.create_view();
     TextureViewDescriptor depth_only;
     depth_only.aspect = TextureAspect::depth_only;

@@ -51,6 +51,15 @@ protected:
         write(dir_ / name, test::write_dts(shape).bytes);
         return (dir_ / name).string();
     }
+    // One camera-facing sprite of the picture, `size` across, at (0, y, 0),
+    // for the renderer's next frame.
+    static void put_sprite(Renderer& renderer, const std::string& picture, float y, float size) {
+        SpriteInstance sprite;
+        sprite.texture_path = picture;
+        sprite.position = {0.0f, y, 0.0f};
+        sprite.size = size;
+        renderer.pending_sprites = {{sprite}};
+    }
     std::vector<std::uint8_t> draw(Renderer& renderer, test::HeadlessGpu& g, float distance) {
         gpu::Texture target =
             create_capture_texture(g.device, "output", kSize, kSize, TextureFormat::rgba8unorm);
@@ -179,11 +188,7 @@ TEST_F(SceneEffectsTest, SpritesAndBlendedInstancesAreDrawnFarthestFirst) {
     const Case kCases[] = {{"sprite in front", -4.0f, true}, {"sprite behind", 4.0f, false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        SpriteInstance sprite;
-        sprite.texture_path = white;
-        sprite.position = {0.0f, c.sprite_y, 0.0f};
-        sprite.size = 3.0f;
-        renderer->pending_sprites = {{sprite}};
+        put_sprite(*renderer, white, c.sprite_y, 3.0f);
         const Rgba centre = pixel_at(draw(*renderer, g, 10.0f), kSize / 2, kSize / 2);
         if (c.white_on_top) {
             EXPECT_GT(centre.r, 240);
@@ -193,6 +198,53 @@ TEST_F(SceneEffectsTest, SpritesAndBlendedInstancesAreDrawnFarthestFirst) {
             EXPECT_GT(centre.g, centre.r + 20);
             EXPECT_LT(centre.r, 200);
             EXPECT_GT(centre.r, 60);
+        }
+    }
+}
+
+// A soft sprite fades by how close it comes to the opaque scene behind it in
+// the frame being drawn: 0.1 in front of the cube's face with a fade depth of
+// 0.3 it shows a third of its white there, and in full beside the cube or
+// with nothing behind it, also right after a frame in which the cube stood
+// there.
+TEST_F(SceneEffectsTest, SoftSpritesFadeAgainstTheDepthOfTheFrameBeingDrawn) {
+    KR_HEADLESS_GPU(g);
+    put_png("red.png", 255, 0, 0);
+    DynamicInstance cube;
+    cube.shape = put_shape("cube.dts", test::red_cube_shape());
+    const std::string white = put_png("white.png", 255, 255, 255);
+    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, empty_scene(),
+                                    RenderSettings{}, shared_);
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+
+    struct Case {
+        const char* name;
+        bool cube;
+        float sprite_y;  // the camera is at y = -4, the cube's face at y = -1
+        bool faded;      // the centre shows a third of the sprite's white
+    };
+    const Case kCases[] = {{"nothing behind", false, -1.1f, false},
+                           {"close in front of the cube", true, -1.1f, true},
+                           {"nothing behind again", false, -1.1f, false},
+                           {"well in front of the cube", true, -2.5f, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        build_dynamic_instances_default(*renderer, g.queue,
+                                        c.cube ? std::vector<DynamicInstance>{cube}
+                                               : std::vector<DynamicInstance>{});
+        put_sprite(*renderer, white, c.sprite_y, 3.0f);
+        const std::vector<std::uint8_t> pixels = draw(*renderer, g, 4.0f);
+        const Rgba centre = pixel_at(pixels, kSize / 2, kSize / 2);
+        if (c.faded) {
+            EXPECT_GT(centre.g, 60);
+            EXPECT_LT(centre.g, 110);
+            EXPECT_GT(centre.r, centre.g + 20);
+        } else {
+            EXPECT_GT(centre.g, 240);
+        }
+        if (c.sprite_y == -1.1f) {
+            // Beside the cube, over the far background.
+            EXPECT_GT(pixel_at(pixels, kSize / 2 - 12, kSize / 2).g, 180);
         }
     }
 }
