@@ -12,6 +12,8 @@
 #include "render/glass_region.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
+#include "platform/ascii.h"
+#include "render/shape_mesh_set.h"
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
 #include "support/render_shapes.h"
@@ -21,7 +23,9 @@
 // The frame with the post-processing stage: the renderer owns the stage
 // when an extra needs it, the scene goes through "hdr scene" and the
 // stage's composite into the view's rectangle, glass gets its copy of the
-// scene behind it, and every pass leaves its timing mark.
+// scene behind it, and every pass leaves its timing mark. Blended and
+// additive surfaces, with and without the stage, show where their texels
+// have alpha and leave the scene behind them where none.
 namespace kr::render {
 namespace {
 
@@ -275,6 +279,73 @@ TEST_F(FrameGlassTest, GlassInViewIsCopiedForAndOnlyThere) {
                                     kSize, kSize / 2, kSize / 2);
             EXPECT_NE(centre, (Rgba{255, 0, 0, 255}));
         }
+    }
+}
+
+// A cube of one material in front of the camera, its texels all of one
+// alpha, against the frame without it: a blended or an additive surface
+// whose texels have no alpha leaves the scene behind it to the bit, any
+// alpha shows, and glass shows over texels of none too.
+TEST_F(FrameGlassTest, SurfacesShowWhereTheirTexelsHaveAlphaAndGlassAlways) {
+    KR_HEADLESS_GPU(g);
+    struct Case {
+        const char* material;
+        std::uint32_t flags;
+        std::uint8_t alpha;
+        bool glass;
+        bool shows;
+    };
+    const Case kCases[] = {
+        {"blended0", kMaterialTranslucent, 0, false, false},
+        {"blended1", kMaterialTranslucent, 1, false, true},
+        {"blended128", kMaterialTranslucent, 128, false, true},
+        {"additive0", kMaterialAdditive, 0, false, false},
+        {"additive1", kMaterialAdditive, 1, false, true},
+        {"additive128", kMaterialAdditive, 128, false, true},
+        {"BrainGlass", kMaterialTranslucent, 0, true, true},
+    };
+    constexpr std::uint32_t kSize = 32;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.material);
+        std::vector<std::uint8_t> texels(4 * 4 * 4, 200);
+        for (std::size_t i = 3; i < texels.size(); i += 4) {
+            texels[i] = c.alpha;
+        }
+        const std::string texture = to_ascii_lower(c.material) + ".png";
+        ASSERT_TRUE(stbi_write_png((dir_ / texture).string().c_str(), 4, 4, 4, texels.data(), 16));
+        assets::Shape shape = test::red_cube_shape();
+        shape.materials = {{c.material, c.flags, {}, {}}};
+        const std::string cube = put_shape(std::string(c.material) + ".dts", shape);
+
+        RendererScene scene;
+        scene.visible_distance = 10000.0f;
+        scene.fog_distance = 10000.0f;
+        GraphicsExtras extras = cheap_graphics_extras();
+        extras.glass_jar = c.glass;
+        auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene,
+                                 with_extras(extras), shared_);
+        ASSERT_TRUE(r.ok()) << r.error();
+        RenderView view;
+        view.position = {0.0f, -10.0f, 0.0f};
+        const auto centre = [&](const std::vector<DynamicInstance>& instances) {
+            build_dynamic_instances_default(*r, g.queue, instances);
+            gpu::Texture target = red_output(g, kSize, kSize);
+            EXPECT_TRUE(render_frame(*r, {g.device, g.queue, target.create_view(), kSize, kSize},
+                                     view, 0.0f));
+            return test::rgba_pixel_at(read_texture_pixels(g.device, g.queue, target, kSize,
+                                                           kSize, TextureFormat::rgba8unorm),
+                                       kSize, kSize / 2, kSize / 2);
+        };
+        DynamicInstance instance;
+        instance.shape = cube;
+        const Rgba behind = centre({});
+        const Rgba drawn = centre({instance});
+        const auto text = [](const Rgba& p) {
+            return std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b) +
+                   " " + std::to_string(p.a);
+        };
+        EXPECT_EQ(drawn != behind, c.shows)
+            << "behind " << text(behind) << ", drawn " << text(drawn);
     }
 }
 
