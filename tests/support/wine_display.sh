@@ -1,5 +1,6 @@
 #!/bin/sh
-# The X display the cross build's drawing tests run on under Wine: Wine's
+# The Wine prefixes of the cross build's tests, and the X display its drawing
+# tests run on under Wine: Wine's
 # WGL contexts come from its X11 driver, so a headless context needs an X
 # server. One Xvfb serves the whole test run (a CTest fixture starts and
 # stops it), with a Wine prefix of its own: the desktop of a prefix takes
@@ -14,6 +15,9 @@
 #   wine_display.sh serve DIR PREFIX   starts PREFIX's wineserver and desktop
 #                                      without a display, for the tests that
 #                                      draw nothing
+#   wine_display.sh prefix PREFIX command...
+#                                      makes PREFIX with the command (Wine's
+#                                      wineboot), up to three times
 set -u
 action=$1
 dir=$2
@@ -82,6 +86,22 @@ stop)
     end_wineserver "$1"
     end_xvfb
     ;;
+prefix)
+    # Now and then Wine leaves a prefix half made on a busy machine (its
+    # wineboot then stops at "could not load kernel32.dll"): the prefix is
+    # made anew, with no server of it left running.
+    prefix=$dir
+    for try in 1 2 3; do
+        # The registry reaches its files when the prefix's server ends.
+        if "$@" && WINEPREFIX=$prefix wineserver -w && [ -f "$prefix/system.reg" ]; then
+            exit 0
+        fi
+        echo "wine_display.sh: making the Wine prefix $prefix failed (try $try of 3)" >&2
+        end_wineserver "$prefix"
+        rm -rf "$prefix"
+    done
+    exit 1
+    ;;
 run)
     if [ -f "$dir/display" ] && [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
         DISPLAY=$(cat "$dir/display")
@@ -92,7 +112,7 @@ run)
     exec "$@"
     ;;
 *)
-    echo "wine_display.sh: start, serve, stop or run" >&2
+    echo "wine_display.sh: start, serve, stop, run or prefix" >&2
     exit 2
     ;;
 esac
