@@ -332,8 +332,8 @@ RenderPass begin_scene_pass(const Renderer& r, CommandEncoder& encoder, const ch
     return pass;
 }
 
-// The opaque scene: the viewport clear, the moving opaque shapes, the
-// terrain, the static opaque shapes and the rest of the world; without a
+// The opaque scene: the viewport clear, the terrain, the moving opaque
+// shapes, the static opaque shapes and the rest of the world; without a
 // blended pass, the blended surfaces too.
 void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& view,
                        const ScenePassInputs& in, bool blended_pass) {

@@ -497,7 +497,8 @@ TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     ASSERT_EQ(lights.size(), 3u);
     EXPECT_EQ(lights[0].projectile, 1u);
     ASSERT_TRUE(lights[0].image);
-    EXPECT_EQ(std::filesystem::path(*lights[0].image), std::filesystem::path("/assets/fx/glow.png"));
+    EXPECT_EQ(std::filesystem::path(*lights[0].image),
+              std::filesystem::path("/assets/fx/glow.png"));
     EXPECT_EQ(lights[0].position, (game::Vec3{1.0f, 2.0f, 0.5f}));
     EXPECT_EQ(lights[0].emitter, "trail");
     // A shape gives no picture, nor does a name outside the assets.
