@@ -102,8 +102,12 @@ std::optional<DepthTarget> prepare_frame_sprites(Renderer& r, const Queue& queue
         cached_depth(r.device, r.sprite_depth_cache, "sprite depth",
                      TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST, scene_depth.width,
                      scene_depth.height);
-    r.sprites.depth_group = r.device.create_bind_group(
-        {"sprite scene depth", r.sprites.depth_layout, {{0, read.depth_only}}});
+    // The group stays while the copy it reads does.
+    if (!r.sprites.depth_group || r.sprites.depth_view.impl_ != read.depth_only.impl_) {
+        r.sprites.depth_group = r.device.create_bind_group(
+            {"sprite scene depth", r.sprites.depth_layout, {{0, read.depth_only}}});
+        r.sprites.depth_view = read.depth_only;
+    }
     return read;
 }
 

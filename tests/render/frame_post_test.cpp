@@ -6,13 +6,13 @@
 
 #include <stb/stb_image_write.h>
 
+#include "platform/ascii.h"
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
 #include "render/frame.h"
 #include "render/glass_region.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
-#include "platform/ascii.h"
 #include "render/shape_mesh_set.h"
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"

@@ -1,11 +1,10 @@
 #!/bin/sh
 # The Wine prefixes of the cross build's tests, and the X display its drawing
-# tests run on under Wine: Wine's
-# WGL contexts come from its X11 driver, so a headless context needs an X
-# server. One Xvfb serves the whole test run (a CTest fixture starts and
-# stops it), with a Wine prefix of its own: the desktop of a prefix takes
-# the display of the first program its wineserver starts, so the prefix of
-# the tests without a display cannot be shared.
+# tests run on under Wine: Wine's WGL contexts come from its X11 driver, so a
+# headless context needs an X server. One Xvfb serves the whole test run (a
+# CTest fixture starts and stops it), with a Wine prefix of its own: the
+# desktop of a prefix takes the display of the first program its wineserver
+# starts, so the prefix of the tests without a display cannot be shared.
 #
 #   wine_display.sh start DIR PREFIX   starts Xvfb, its display number in DIR
 #   wine_display.sh stop DIR PREFIX    ends PREFIX's wineserver and the Xvfb

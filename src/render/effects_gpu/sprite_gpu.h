@@ -38,6 +38,8 @@ struct SpriteState {
     // A path whose image is missing maps to none, so it is looked up once.
     std::map<std::string, std::optional<SpriteTexture>> texture_cache;
     std::optional<gpu::BindGroup> depth_group;
+    // The depth view depth_group reads.
+    gpu::TextureView depth_view;
     gpu::Buffer vertex_buffer;  // "sprites"
     std::size_t capacity = 0;   // in vertices
     SpriteFrame frame;          // refilled every prepare

@@ -60,14 +60,16 @@ protected:
         sprite.size = size;
         renderer.pending_sprites = {{sprite}};
     }
-    std::vector<std::uint8_t> draw(Renderer& renderer, test::HeadlessGpu& g, float distance) {
+    // A frame `size` pixels square.
+    std::vector<std::uint8_t> draw(Renderer& renderer, test::HeadlessGpu& g, float distance,
+                                   std::uint32_t size = kSize) {
         gpu::Texture target =
-            create_capture_texture(g.device, "output", kSize, kSize, TextureFormat::rgba8unorm);
+            create_capture_texture(g.device, "output", size, size, TextureFormat::rgba8unorm);
         RenderView view;
         view.position = {0.0f, -distance, 0.0f};
-        EXPECT_TRUE(render_frame(renderer, {g.device, g.queue, target.create_view(), kSize, kSize},
+        EXPECT_TRUE(render_frame(renderer, {g.device, g.queue, target.create_view(), size, size},
                                  view, 0.0f));
-        return read_texture_pixels(g.device, g.queue, target, kSize, kSize,
+        return read_texture_pixels(g.device, g.queue, target, size, size,
                                    TextureFormat::rgba8unorm);
     }
 };
@@ -206,7 +208,7 @@ TEST_F(SceneEffectsTest, SpritesAndBlendedInstancesAreDrawnFarthestFirst) {
 // the frame being drawn: 0.1 in front of the cube's face with a fade depth of
 // 0.3 it shows a third of its white there, and in full beside the cube or
 // with nothing behind it, also right after a frame in which the cube stood
-// there.
+// there, and so in a frame of another size.
 TEST_F(SceneEffectsTest, SoftSpritesFadeAgainstTheDepthOfTheFrameBeingDrawn) {
     KR_HEADLESS_GPU(g);
     put_png("red.png", 255, 0, 0);
@@ -222,19 +224,21 @@ TEST_F(SceneEffectsTest, SoftSpritesFadeAgainstTheDepthOfTheFrameBeingDrawn) {
         bool cube;
         float sprite_y;  // the camera is at y = -4, the cube's face at y = -1
         bool faded;      // the centre shows a third of the sprite's white
+        std::uint32_t size;
     };
-    const Case kCases[] = {{"nothing behind", false, -1.1f, false},
-                           {"close in front of the cube", true, -1.1f, true},
-                           {"nothing behind again", false, -1.1f, false},
-                           {"well in front of the cube", true, -2.5f, false}};
+    const Case kCases[] = {{"nothing behind", false, -1.1f, false, kSize},
+                           {"close in front of the cube", true, -1.1f, true, kSize},
+                           {"nothing behind again", false, -1.1f, false, kSize},
+                           {"close in front of the cube, larger", true, -1.1f, true, kSize * 3 / 2},
+                           {"well in front of the cube", true, -2.5f, false, kSize}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         build_dynamic_instances_default(*renderer, g.queue,
                                         c.cube ? std::vector<DynamicInstance>{cube}
                                                : std::vector<DynamicInstance>{});
         put_sprite(*renderer, white, c.sprite_y, 3.0f);
-        const std::vector<std::uint8_t> pixels = draw(*renderer, g, 4.0f);
-        const Rgba centre = pixel_at(pixels, kSize / 2, kSize / 2);
+        const std::vector<std::uint8_t> pixels = draw(*renderer, g, 4.0f, c.size);
+        const Rgba centre = test::rgba_pixel_at(pixels, c.size, c.size / 2, c.size / 2);
         if (c.faded) {
             EXPECT_GT(centre.g, 60);
             EXPECT_LT(centre.g, 110);
@@ -244,7 +248,7 @@ TEST_F(SceneEffectsTest, SoftSpritesFadeAgainstTheDepthOfTheFrameBeingDrawn) {
         }
         if (c.sprite_y == -1.1f) {
             // Beside the cube, over the far background.
-            EXPECT_GT(pixel_at(pixels, kSize / 2 - 12, kSize / 2).g, 180);
+            EXPECT_GT(test::rgba_pixel_at(pixels, c.size, c.size / 8, c.size / 2).g, 180);
         }
     }
 }
