@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,13 +81,24 @@ struct Mesh {
     std::vector<Point2> uvs;
     std::vector<std::uint32_t> tris;
 
+    // A corner that another triangle already has (the same place, normal and
+    // texture point) is shared: the renderer shades each vertex once.
+    std::map<std::array<float, 8>, std::uint32_t> corners;
+
+    std::uint32_t corner(Point3 p, Point3 n, Point2 t) {
+        const std::array<float, 8> key{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y};
+        const auto [at, added] =
+            corners.try_emplace(key, static_cast<std::uint32_t>(positions.size()));
+        if (added) {
+            positions.push_back(p);
+            normals.push_back(n);
+            uvs.push_back(t);
+        }
+        return at->second;
+    }
     void triangle(Point3 a, Point3 b, Point3 c, Point2 ta, Point2 tb, Point2 tc) {
         const Point3 n = normalised(cross(sub(b, a), sub(c, a)));
-        const auto base = static_cast<std::uint32_t>(positions.size());
-        positions.insert(positions.end(), {a, b, c});
-        normals.insert(normals.end(), {n, n, n});
-        uvs.insert(uvs.end(), {ta, tb, tc});
-        tris.insert(tris.end(), {base, base + 1, base + 2});
+        tris.insert(tris.end(), {corner(a, n, ta), corner(b, n, tb), corner(c, n, tc)});
     }
     void quad(Point3 a, Point3 b, Point3 c, Point3 d) {
         triangle(a, b, c, {0, 1}, {1, 1}, {1, 0});
