@@ -56,10 +56,39 @@ std::uint32_t choose_detail_level(const ShapeLodInfo& lod, const Mat4& transform
     return static_cast<std::uint32_t>(std::min(level, top));
 }
 
+namespace {
+
+// The Frobenius norm of the transform's 3 x 3 part: no vector's length grows
+// by more under it, whatever its shear, and a billboard's corners stay within
+// it too.
+float largest_stretch(const Mat4& m) {
+    float sum = 0.0f;
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            sum += at(m, column, row) * at(m, column, row);
+        }
+    }
+    return std::sqrt(sum);
+}
+
+bool instance_out_of_view(const ShapeLodInfo& lod, const Mat4& model,
+                          const std::optional<Mat4>& view_proj) {
+    if (!view_proj || !(lod.reach >= 0.0f)) {
+        return false;
+    }
+    // The margin covers the rounding of the vertices' own transform.
+    const float radius = lod.reach * largest_stretch(model) * 1.001f + 0.001f;
+    return sphere_outside_view(*view_proj, {at(model, 3, 0), at(model, 3, 1), at(model, 3, 2)},
+                               radius);
+}
+
+}  // namespace
+
 StaticLodFrame static_lod_pass(std::span<const ShapeLodInfo> lod, const ShapeDrawLists& lists,
                                std::span<const ShapeInstance> instances,
                                const std::array<float, 3>& camera, float pixel_scale,
-                               const DetailSettings& settings) {
+                               const DetailSettings& settings,
+                               const std::optional<Mat4>& view_proj) {
     StaticLodFrame frame;
     frame.instances.reserve(instances.size());
     const std::size_t shapes = std::min(lod.size(), lists.size());
@@ -71,7 +100,8 @@ StaticLodFrame static_lod_pass(std::span<const ShapeLodInfo> lod, const ShapeDra
         std::vector<std::vector<std::uint32_t>> buckets(levels.size());
         const auto last = static_cast<std::uint32_t>(levels.size() - 1);
         for (std::uint32_t i = lod[s].first_instance; i < lod[s].end_instance; ++i) {
-            if (i >= instances.size()) {
+            if (i >= instances.size() ||
+                instance_out_of_view(lod[s], instances[i].model, view_proj)) {
                 continue;
             }
             const std::uint32_t level = std::min(

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -51,10 +52,14 @@ struct StaticLodFrame {
 // Per shape, per detail level, the indices of its draws at that level.
 using ShapeDrawLists = std::vector<std::vector<std::vector<std::uint32_t>>>;
 
+// With the frame's view (world to clip space), an instance whose shape's
+// reach around its place lies wholly beyond a side of the view is left out:
+// it covers no pixel, and a software rasteriser would shade its vertices.
 StaticLodFrame static_lod_pass(std::span<const ShapeLodInfo> lod, const ShapeDrawLists& lists,
                                std::span<const ShapeInstance> instances,
                                const std::array<float, 3>& camera, float pixel_scale,
-                               const DetailSettings& settings);
+                               const DetailSettings& settings,
+                               const std::optional<Mat4>& view_proj = std::nullopt);
 
 // One blended dynamic instance of the frame.
 struct BlendItem {

@@ -30,9 +30,8 @@ std::uint32_t saturate_u32(double v) {
     return static_cast<std::uint32_t>(v);
 }
 
-DepthTarget& cached_depth(const Device& device, std::vector<DepthTarget>& cache,
-                          const char* label, std::uint32_t usage, std::uint32_t width,
-                          std::uint32_t height) {
+DepthTarget& cached_depth(const Device& device, std::vector<DepthTarget>& cache, const char* label,
+                          std::uint32_t usage, std::uint32_t width, std::uint32_t height) {
     for (DepthTarget& t : cache) {
         if (t.width == width && t.height == height) {
             return t;
@@ -55,10 +54,10 @@ DepthTarget& cached_depth(const Device& device, std::vector<DepthTarget>& cache,
 }
 
 DepthTarget& depth_target(Renderer& r, std::uint32_t width, std::uint32_t height) {
-    return cached_depth(r.device, r.depth_cache, "depth",
-                        TextureUsage::RENDER_ATTACHMENT | TextureUsage::TEXTURE_BINDING |
-                            TextureUsage::COPY_SRC,
-                        width, height);
+    return cached_depth(
+        r.device, r.depth_cache, "depth",
+        TextureUsage::RENDER_ATTACHMENT | TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_SRC,
+        width, height);
 }
 
 ScaledView& scaled_view(Renderer& r, std::uint32_t width, std::uint32_t height) {
@@ -98,10 +97,9 @@ std::optional<DepthTarget> prepare_frame_sprites(Renderer& r, const Queue& queue
     if (r.sprites.batches.empty()) {
         return std::nullopt;
     }
-    const DepthTarget& read =
-        cached_depth(r.device, r.sprite_depth_cache, "sprite depth",
-                     TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST, scene_depth.width,
-                     scene_depth.height);
+    const DepthTarget& read = cached_depth(r.device, r.sprite_depth_cache, "sprite depth",
+                                           TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST,
+                                           scene_depth.width, scene_depth.height);
     // The group stays while the copy it reads does.
     if (!r.sprites.depth_group || r.sprites.depth_view.impl_ != read.depth_only.impl_) {
         r.sprites.depth_group = r.device.create_bind_group(
@@ -199,8 +197,8 @@ FrameTargets frame_targets(Renderer& r, const FrameOutput& output, const Viewpor
     return t;
 }
 
-// Static instances, regrouped by detail level into the frame's draw list and
-// the "static instances" buffer.
+// Static instances in the frame's view (its globals written), regrouped by
+// detail level into the frame's draw list and the "static instances" buffer.
 void regroup_static_instances(Renderer& r, const Queue& queue, const RenderView& view,
                               float pixel_scale, const DetailSettings& detail) {
     if (!r.draw_world) {
@@ -210,9 +208,9 @@ void regroup_static_instances(Renderer& r, const Queue& queue, const RenderView&
     if (!r.static_set) {
         return;
     }
-    StaticLodFrame lod =
-        static_lod_pass(r.static_set->meshes.lod, r.static_set->meshes.draw_lists,
-                        r.static_set->instances, view.position, pixel_scale, detail);
+    StaticLodFrame lod = static_lod_pass(r.static_set->meshes.lod, r.static_set->meshes.draw_lists,
+                                         r.static_set->instances, view.position, pixel_scale,
+                                         detail, r.globals.view_proj);
     r.static_draws = std::move(lod.draws);
     if (!lod.instances.empty()) {
         queue.write_buffer(r.static_set->instances_buffer, 0,
@@ -477,8 +475,8 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     const float pixel_scale =
         lod_pixel_scale(static_cast<float>(vp.width), static_cast<float>(vp.height), view.fov);
     const DetailSettings detail{r.settings.detail_adjust, r.settings.skip_render_dls};
-    regroup_static_instances(r, output.queue, view, pixel_scale, detail);
     write_frame_globals(r, output.queue, view, vp, seconds);
+    regroup_static_instances(r, output.queue, view, pixel_scale, detail);
     const std::optional<DepthTarget> sprite_depth =
         prepare_frame_sprites(r, output.queue, view, targets.depth);
     const std::optional<ViewportRect> glass = frame_glass(r, targets);

@@ -129,6 +129,7 @@ public:
             inverse_defaults_.push_back(inverse(from_node_transform(t)));
         }
 
+        const std::size_t first_vertex = build_.set.vertices.size();
         std::vector<float> sizes;
         for (const auto& d : shape_.details) {
             sizes.push_back(d.size);
@@ -161,8 +162,14 @@ public:
                                      has_glass ? std::uint8_t{1} : std::uint8_t{0}});
             }
         }
+        float reach = 0.0f;
+        for (std::size_t v = first_vertex; v < set.vertices.size(); ++v) {
+            const auto& p = set.vertices[v].position;
+            reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+        }
         set.lod.push_back({std::move(sizes), shape_.radius, shape_.smallest_visible_size,
-                           shape_.smallest_visible_detail, first, end});
+                           shape_.smallest_visible_detail, first, end,
+                           std::isfinite(reach) ? reach : -1.0f});
 
         if (posed_) {
             append_shadow_draw();

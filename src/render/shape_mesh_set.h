@@ -132,6 +132,10 @@ struct ShapeLodInfo {
     std::int32_t smallest_visible_level = 0;
     std::uint32_t first_instance = 0;
     std::uint32_t end_instance = 0;
+    // The distance from the shape's origin of its farthest vertex at any
+    // level, so that an instance that cannot reach the view is left out;
+    // negative when not known, and the instances are always drawn.
+    float reach = -1.0f;
     bool operator==(const ShapeLodInfo&) const = default;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/globals.h"
+
 namespace kr::render {
 namespace {
 
@@ -114,6 +116,47 @@ TEST(StaticLodPass, RegroupsInstancesByLevelIntoContiguousRuns) {
     EXPECT_EQ(f.instances[1].model[12], 5.0f);
     EXPECT_EQ(f.instances[2].model[12], 50.0f);
     EXPECT_EQ(f.draws, (std::vector<StaticDraw>{{0, 0, 2}, {1, 0, 2}, {2, 2, 3}, {3, 3, 4}}));
+}
+
+// A camera at the origin looking along +y with a 90-degree view: an instance
+// is left out only when the reach of its shape, grown by what its transform
+// can stretch (up to the square root of three times its scale), lies wholly
+// beyond a side of the view; a shape of unknown reach is always drawn.
+TEST(StaticLodPass, InstancesThatCannotReachTheViewAreLeftOut) {
+    ShapeLodInfo rock;
+    rock.radius = 1.0f;
+    rock.first_instance = 0;
+    rock.end_instance = 5;
+    rock.reach = 1.0f;
+    ShapeLodInfo unknown = rock;
+    unknown.first_instance = 5;
+    unknown.end_instance = 6;
+    unknown.reach = -1.0f;
+    const auto placed = [](float x, float y, float scale) {
+        ShapeInstance i;
+        i.model[0] = i.model[5] = i.model[10] = scale;
+        i.model[12] = x;
+        i.model[13] = y;
+        return i;
+    };
+    const std::vector<ShapeInstance> instances = {
+        placed(0, 10, 1),      // ahead
+        placed(0, -10, 1),     // behind
+        placed(14, 10, 1),     // 2.83 beyond the right side
+        placed(10.5f, 10, 1),  // crossing the right side
+        placed(14, 10, 2),     // as far out, but twice the size
+        placed(0, -10, 1),     // behind, of unknown reach
+    };
+    const ShapeDrawLists lists = {{{0}}, {{1}}};
+    const std::vector<ShapeLodInfo> lod = {rock, unknown};
+    const Mat4 view = view_projection({{0, 0, 0}, 0.0f, 0.0f}, 1.0f, 0.1f, 1000.0f, 90.0f);
+    const StaticLodFrame f = static_lod_pass(lod, lists, instances, {0, 0, 0}, 1.0f, {}, view);
+    std::vector<std::array<float, 2>> kept;
+    for (const ShapeInstance& i : f.instances) {
+        kept.push_back({i.model[12], i.model[13]});
+    }
+    EXPECT_EQ(kept, (std::vector<std::array<float, 2>>{{0, 10}, {10.5f, 10}, {14, 10}, {0, -10}}));
+    EXPECT_EQ(f.draws, (std::vector<StaticDraw>{{0, 0, 3}, {1, 3, 4}}));
 }
 
 TEST(BlendOrder, FarthestFirstEqualsInCollectionOrderAmongTheSprites) {

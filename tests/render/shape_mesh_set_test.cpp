@@ -1,6 +1,8 @@
 #include "render/shape_mesh_set.h"
 #include "render/draw_lists.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "assets/layout.h"
@@ -71,7 +73,8 @@ TEST_F(ShapeMeshSetTest, RedCubePlacedTwiceUnderTwoSpellingsIsOneShape) {
         EXPECT_EQ(v.flags, kNoMaterialFlags);  // a plain material: IFL slot 255
         EXPECT_EQ(v.object, 0u);
     }
-    EXPECT_EQ(set.lod[0], (ShapeLodInfo{{128.0f}, 1.7320508f, 0.0f, 0, 0, 2}));
+    // Its reach: the corners, sqrt(3) from its origin.
+    EXPECT_EQ(set.lod[0], (ShapeLodInfo{{128.0f}, 1.7320508f, 0.0f, 0, 0, 2, std::sqrt(3.0f)}));
     // The light bake's occluders: the cube's twelve triangles in shape space.
     ASSERT_EQ(set.shadows.size(), 1u);
     EXPECT_EQ(set.shadows[0].triangles.size(), 12u);
