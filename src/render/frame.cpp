@@ -208,9 +208,10 @@ void regroup_static_instances(Renderer& r, const Queue& queue, const RenderView&
     if (!r.static_set) {
         return;
     }
-    StaticLodFrame lod = static_lod_pass(r.static_set->meshes.lod, r.static_set->meshes.draw_lists,
-                                         r.static_set->instances, view.position, pixel_scale,
-                                         detail, r.globals.view_proj);
+    StaticLodFrame lod = static_lod_pass(
+        r.static_set->meshes.lod, r.static_set->meshes.draw_lists, r.static_set->instances,
+        view.position, pixel_scale, detail,
+        view.every_static ? std::nullopt : std::optional<Mat4>(r.globals.view_proj));
     r.static_draws = std::move(lod.draws);
     if (!lod.instances.empty()) {
         queue.write_buffer(r.static_set->instances_buffer, 0,
@@ -533,9 +534,11 @@ bool render_warm_up_frame(Renderer& renderer, const gpu::Device& device, const g
     d.format = format;
     d.usage = gpu::TextureUsage::RENDER_ATTACHMENT | gpu::TextureUsage::TEXTURE_BINDING;
     const gpu::Texture target = device.create_texture(d);
+    RenderView every = view;
+    every.every_static = true;
     device.begin_warm_up(new_states);
     (void)render_frame(renderer, {device, queue, target.create_view(), d.size.width, d.size.height},
-                       view, 0.0f);
+                       every, 0.0f);
     return device.end_warm_up();
 }
 

@@ -33,6 +33,9 @@ struct RenderView {
     // The view owns its rectangle: cleared first, and an intermediate target
     // replaces the output there instead of blending over it.
     bool clear = true;
+    // The static shapes outside the view drawn too: the warm-up's frame, which
+    // must draw every draw state the game's frames may meet.
+    bool every_static = false;
 };
 
 // Where the frame goes; the view's format is the renderer's output format.

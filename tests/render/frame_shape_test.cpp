@@ -121,6 +121,37 @@ TEST_F(FrameShapeTest, RedCubeCentreIsItsShadeAndTheCornersTheBackground) {
     }
 }
 
+// A cube in front of the camera and one behind it: the game's frame draws
+// only the one in view, and shows it as before; the warm-up's frame draws
+// both, so that every static draw state is made before the game's frames
+// turn towards them.
+TEST_F(FrameShapeTest, StaticShapesOutOfViewAreLeftOutButNotByTheWarmUp) {
+    KR_HEADLESS_GPU(g);
+    put_png("red.png", 255, 0, 0);
+    const std::string cube = put_shape("cube.dts", test::red_cube_shape());
+    Mat4 behind = kIdentity;
+    behind[13] = -20.0f;
+    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                    scene_of(cube, {kIdentity, behind}), RenderSettings{}, shared_);
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    const auto drawn_instances = [&renderer] {
+        std::uint32_t n = 0;
+        for (const StaticDraw& d : renderer->static_draws) {
+            n += d.end_instance - d.first_instance;
+        }
+        return n;
+    };
+
+    const std::vector<std::uint8_t> pixels = draw(*renderer, g, looking_at_origin(6.0f));
+    EXPECT_EQ(drawn_instances(), 1u);
+    EXPECT_NEAR(pixel_at(pixels, kSize / 2, kSize / 2).r,
+                static_cast<int>(std::lround(to_linear(0.7) * 255.0)), 2);
+
+    render_warm_up_frame(*renderer, g.device, g.queue, TextureFormat::rgba8unorm, kSize, kSize,
+                         looking_at_origin(6.0f), 64);
+    EXPECT_EQ(drawn_instances(), 2u);
+}
+
 // Two levels of one cube: level 0 red, level 1 green. With a 64 x 64 view
 // and a 60-degree field, the pixel scale is (64 / 640) x (32 / tan 30) = 5.54
 // and the cube's radius 1.732, so the projected size is 9.6 / distance:
