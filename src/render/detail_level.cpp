@@ -62,13 +62,10 @@ namespace {
 // by more under it, whatever its shear, and a billboard's corners stay within
 // it too.
 float largest_stretch(const Mat4& m) {
-    float sum = 0.0f;
-    for (int column = 0; column < 3; ++column) {
-        for (int row = 0; row < 3; ++row) {
-            sum += at(m, column, row) * at(m, column, row);
-        }
-    }
-    return std::sqrt(sum);
+    const float x = column_length(m, 0);
+    const float y = column_length(m, 1);
+    const float z = column_length(m, 2);
+    return std::sqrt(x * x + y * y + z * z);
 }
 
 bool instance_out_of_view(const ShapeLodInfo& lod, const Mat4& model,

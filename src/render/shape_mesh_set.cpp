@@ -162,11 +162,12 @@ public:
                                      has_glass ? std::uint8_t{1} : std::uint8_t{0}});
             }
         }
-        float reach = 0.0f;
+        float farthest = 0.0f;  // squared
         for (std::size_t v = first_vertex; v < set.vertices.size(); ++v) {
             const auto& p = set.vertices[v].position;
-            reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+            farthest = std::max(farthest, p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         }
+        const float reach = std::sqrt(farthest);
         set.lod.push_back({std::move(sizes), shape_.radius, shape_.smallest_visible_size,
                            shape_.smallest_visible_detail, first, end,
                            std::isfinite(reach) ? reach : -1.0f});
