@@ -78,11 +78,13 @@ Status run_windowed(LaunchOptions launch) {
     // Only the window draws frames; the servers and the import give their
     // free pages back as soon as they can.
     platform::configure_heap_for_frames();
+    // Before SDL's events, so that SDL leaves the quit signals to these.
+    KR_CHECK(platform::install_quit_handlers());
+    start_sdl_before_threads();
     // The menu's slow pictures are made while the window and its graphics
     // open.
     const MenuArtThread art;
     (void)start_update_check(true);
-    KR_CHECK(platform::install_quit_handlers());
     const fs::path game_data_dir = import::choose_game_data_dir(launch.assets, launch.assets_given);
     const auto options = std::make_shared<const LaunchOptions>(std::move(launch));
     EngineMaker maker = engine_maker(options);

@@ -669,6 +669,17 @@ std::optional<KeyCode> sdl_scancode_from_name(const std::string& name) {
     return scancode_named(name);
 }
 
+void start_sdl_before_threads() {
+    // SDL's first subsystem connects to the session's message bus once a
+    // process. Where the environment names no bus, libdbus forks to launch
+    // one, and a child forked while another thread held an allocator's lock
+    // (the sanitizers' allocator keeps it locked in the child) never reaches
+    // its exec: the start would wait for it for ever. The window and the
+    // sound start their own subsystems later, over these events.
+    static const bool started = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    (void)started;
+}
+
 SdlWindowSystem::SdlWindowSystem(std::shared_ptr<State> state) : state_(std::move(state)) {}
 SdlWindowSystem::~SdlWindowSystem() = default;
 

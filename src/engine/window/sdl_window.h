@@ -13,6 +13,11 @@
 
 namespace kr::engine {
 
+// Starts SDL's events, and with them its connection to the session's message
+// bus, while the process runs one thread beside its waiting main thread:
+// called before the windowed game starts any thread of its own.
+void start_sdl_before_threads();
+
 class SdlWindowSystem final : public WindowSystem {
 public:
     // Starts SDL's video (once a process) and text input. `env` gives

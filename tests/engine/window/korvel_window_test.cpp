@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -142,6 +143,38 @@ TEST_F(KorvelWindow, AnAssetDirectoryWithoutGameDataOpensTheImportScreen) {
     EXPECT_GT(middle[0] + middle[1] + middle[2], 0);
     // No game ran: nothing was saved.
     EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
+}
+
+// Where the environment names no message bus, SDL's first subsystem has
+// libdbus fork a dbus-launch. The fork must come before the game's own
+// threads start: a child forked beside a thread that held an allocator's
+// lock waits for ever before its exec, and the game's start with it. A
+// stand-in dbus-launch notes the threads of the program that forked it.
+TEST_F(KorvelWindow, SdlForksForItsMessageBusBeforeTheGameStartsAThread) {
+    if (under_wine()) {
+        GTEST_SKIP() << "Windows has no session message bus";
+    }
+    if (fs::exists("/usr/bin/dbus-launch")) {
+        GTEST_SKIP() << "libdbus would start this machine's own dbus-launch";
+    }
+    const fs::path bin = run_ / "bin";
+    const fs::path threads = run_ / "threads.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "dbus-launch")
+        << "#!/bin/sh\ncat /proc/$PPID/task/*/comm > \"" << threads.string() << "\"\nexit 1\n";
+    fs::permissions(bin / "dbus-launch", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ASSERT_EQ(
+        run_window(dev(), {}, {"wait 3 frames", "close"},
+                   {"DBUS_SESSION_BUS_ADDRESS=autolaunch:",
+                    "PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+                   180s),
+        std::optional<int>(0))
+        << err();
+    const std::string noted = read_text(threads);
+    ASSERT_FALSE(noted.empty()) << "libdbus started no dbus-launch\n" << out();
+    // The main thread waits for the engine thread, which forked.
+    EXPECT_EQ(noted, "korvel\nengine\n");
 }
 
 }  // namespace
