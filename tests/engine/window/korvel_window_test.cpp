@@ -4,11 +4,13 @@
 // files it leaves behind read afterwards. Runs under `xvfb-run -a`
 // (tests/engine/CMakeLists.txt).
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,8 +175,15 @@ TEST_F(KorvelWindow, SdlForksForItsMessageBusBeforeTheGameStartsAThread) {
         << err();
     const std::string noted = read_text(threads);
     ASSERT_FALSE(noted.empty()) << "libdbus started no dbus-launch\n" << out();
-    // The main thread waits for the engine thread, which forked.
-    EXPECT_EQ(noted, "korvel\nengine\n");
+    // The main thread waits for the engine thread, which forked; the names
+    // come in the order of the threads' ids.
+    std::vector<std::string> names;
+    std::istringstream lines(noted);
+    for (std::string name; std::getline(lines, name);) {
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"engine", "korvel"})) << noted;
 }
 
 }  // namespace
