@@ -32,7 +32,7 @@ inline constexpr std::size_t kEngineThreadStack = 32u * 1024u * 1024u;
 
 inline constexpr std::string_view kBootFailed = "the boot sequence failed (see the console log)";
 inline constexpr std::string_view kNoNetworkServer =
-    "dedicated server: no network server (missing or bad -mission?)";
+    "dedicated server: no network server (missing or bad --mission?)";
 // The answer of a build without a window to the windowed game and the
 // import (which converts the earlier game's sounds and pictures), after the
 // process entry's "error: ".

@@ -46,7 +46,7 @@ const std::string kUsage =
     "(game args: the earlier game's options, such as -prefs FILE; developer switches: the "
     "environment variables KR_LOAD_STATS, KR_GPU_TIMING and KR_TEST_INPUT)\n";
 const std::string kNoNetworkServerLine =
-    "error: dedicated server: no network server (missing or bad -mission?)\n";
+    "error: dedicated server: no network server (missing or bad --mission?)\n";
 
 // Ten consecutive ports held on both loopback addresses, which a server's
 // wildcard binds of the same ports cannot share; none when no such range
@@ -162,6 +162,8 @@ TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
         // The whole standard error, or (when `ends` is set) how it ends.
         std::string err;
         bool ends;
+        // A line the standard output holds, when set.
+        std::string out_line = {};
     };
     const Case cases[] = {
         {"a mission that does not exist",
@@ -170,6 +172,12 @@ TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
          1,
          kNoNetworkServerLine,
          true},
+        {"no mission",
+         {"--dedicated", "--port", "0", "--data", user, "--assets", assets, "--master-server", ""},
+         1,
+         kNoNetworkServerLine,
+         true,
+         "No mission specified (use --mission MISSION)\n"},
         {"an asset folder that does not exist",
          {"--dedicated", "--mission", "kr1_5", "--port", "0", "--data", user, "--assets",
           (run_ / "nosuch").string(), "--master-server", ""},
@@ -214,6 +222,9 @@ TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
             EXPECT_TRUE(err().ends_with(c.err)) << err();
         } else {
             EXPECT_EQ(err(), c.err);
+        }
+        if (!c.out_line.empty()) {
+            EXPECT_NE(out().find(c.out_line), std::string::npos) << out();
         }
         EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
         // The operator's mistake is no crash.

@@ -126,7 +126,7 @@ TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {
                                        "--assets", host.data.asset_dir.string()}));
     EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1));
     EXPECT_NE(read_output(run_ / "err.txt")
-                  .find("error: dedicated server: no network server (missing or bad -mission?)\n"),
+                  .find("error: dedicated server: no network server (missing or bad --mission?)\n"),
               std::string::npos)
         << read_output(run_ / "err.txt");
     // Nothing is saved by a server that never ran.

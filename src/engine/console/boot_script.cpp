@@ -163,7 +163,7 @@ void start_dedicated(HostContext& host) {
     log(host.console.log, "\n--------- Starting Dedicated Server ---------");
     change_server_state(host.rules).dedicated = true;
     if (host.console.boot.requested_mission.empty()) {
-        log(host.console.log, "No mission specified (use -mission filename)");
+        log(host.console.log, "No mission specified (use --mission MISSION)");
         return;
     }
     HostRulesHooks hooks(host);

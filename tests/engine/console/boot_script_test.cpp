@@ -267,7 +267,7 @@ TEST_F(BootScript, DedicatedWithoutMissionSaysSo) {
     EXPECT_TRUE(boot({"-dedicated"}));
     const std::size_t server = position_of("0 \n--------- Initializing Korvel: Server ---------");
     const std::size_t dedicated = position_of("0 \n--------- Starting Dedicated Server ---------");
-    const std::size_t none = position_of("0 No mission specified (use -mission filename)");
+    const std::size_t none = position_of("0 No mission specified (use --mission MISSION)");
     ASSERT_LT(none, log().size());
     EXPECT_LT(server, dedicated);
     EXPECT_LT(dedicated, none);
@@ -279,7 +279,7 @@ TEST_F(BootScript, DedicatedWithoutMissionSaysSo) {
 
 TEST_F(BootScript, DedicatedStartsTheMissionOnTheServer) {
     EXPECT_TRUE(boot({"-dedicated", "-mission", "kr1_5"}));
-    EXPECT_FALSE(logged("0 No mission specified (use -mission filename)"));
+    EXPECT_FALSE(logged("0 No mission specified (use --mission MISSION)"));
     EXPECT_EQ(lines_containing("Client"), 0u);
     ASSERT_TRUE(host.rules.server_state);
     EXPECT_TRUE(host.rules.server_state->dedicated);
