@@ -338,7 +338,11 @@ TEST_F(KorvelOperator, TheConsoleRefusesAValueOutsideItsKeysRange) {
                          "and a player joins in a bot's place while fewer than 4 people play)\n"),
               std::string::npos)
         << out();
-    EXPECT_NE(out().find("; 6/4 players, 6 bots\n"), std::string::npos) << out();
+    // The status that follows says why the six are more than the limit.
+    EXPECT_NE(out().find("; 6/4 players, 6 bots (over the limit: nobody is dropped, and a player "
+                         "joins in a bot's place while fewer than 4 people play)\n"),
+              std::string::npos)
+        << out();
     // The next start runs the bots it ran.
     const auto saved = shell::load_settings_file(test::read_text(run_ / "user" / "settings.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();

@@ -63,6 +63,28 @@ std::string no_decimals(double value) {
     return buffer;
 }
 
+// Why a match may hold more players than its limit: the limit turns away
+// only those who come next, as the connect check counts them (bots a player
+// may replace do not count, and below 1 nobody gets in).
+std::string over_limit_reason(bool give_way, double limit) {
+    if (limit < 1) {
+        return "nobody is dropped, and every new player is turned away";
+    }
+    const std::string shown_limit = no_decimals(limit);
+    if (give_way) {
+        return "nobody is dropped, and a player joins in a bot's place while fewer than " +
+               shown_limit + " people play";
+    }
+    return "nobody is dropped, and new players are turned away until fewer than " + shown_limit +
+           " are in";
+}
+
+// Whether a joining player may take a bot's place, and there is a bot.
+bool bots_give_way(HostContext& host, std::uint64_t bots) {
+    HostRulesHooks hooks(host);
+    return bots > 0 && gameplay::replace_bots_on(hooks);
+}
+
 // What the status lines show of the server information.
 std::string current_mission(const HostContext& host) {
     return host.rules.server_state ? host.rules.server_state->mission_name : std::string();
@@ -76,10 +98,16 @@ std::vector<std::string> status_lines(HostContext& host) {
     std::vector<std::string> lines;
     lines.push_back("server " + info.name + " on " + address +
                     (info.password ? " (password)" : ""));
+    // The counts a browser is told; a match above its limit says why its
+    // players are more than the limit.
+    std::string counts = std::to_string(info.players) + "/" + std::to_string(info.max_players) +
+                         " players, " + std::to_string(info.bots) + " bots";
+    if (info.players > info.max_players) {
+        counts += " (over the limit: " +
+                  over_limit_reason(bots_give_way(host, info.bots), info.max_players) + ")";
+    }
     lines.push_back("mission " + info.mission_id + " " + net::nth_tab_field(info.mission_info, 2) +
-                    ", " + info.mission_type + "; " + std::to_string(info.players) + "/" +
-                    std::to_string(info.max_players) + " players, " + std::to_string(info.bots) +
-                    " bots");
+                    ", " + info.mission_type + "; " + counts);
     const auto players = listed_players(host.link, host.session, host.rules);
     if (players.empty()) {
         lines.push_back("no players connected");
@@ -318,8 +346,7 @@ bool within(const shell::SettingRange& range, double v) {
 }
 
 // What a lower player limit does to a match that holds more than it: the
-// players and bots already in stay; new players are let in as the connect
-// check counts (bots a player may replace do not count).
+// players and bots already in stay.
 std::string player_limit_note(HostContext& host, double limit) {
     if (!host.rules.server_state) {
         return {};
@@ -328,17 +355,10 @@ std::string player_limit_note(HostContext& host, double limit) {
     if (static_cast<double>(people + bots) <= limit) {
         return {};
     }
-    const std::string in = std::to_string(people + bots) + " are in";
-    const std::string shown_limit = no_decimals(limit);
-    HostRulesHooks hooks(host);
-    if (bots > 0 && gameplay::replace_bots_on(hooks)) {
-        return " (" + in + ", " + std::to_string(bots) +
-               " of them bots: nobody is dropped, and a player joins in a bot's place while "
-               "fewer than " +
-               shown_limit + " people play)";
-    }
-    return " (" + in + ": nobody is dropped, and new players are turned away until fewer than " +
-           shown_limit + " are in)";
+    const bool give_way = bots_give_way(host, bots);
+    return " (" + std::to_string(people + bots) + " are in" +
+           (give_way ? ", " + std::to_string(bots) + " of them bots" : std::string()) + ": " +
+           over_limit_reason(give_way, limit) + ")";
 }
 
 std::string set_value(HostContext& host, const console::Set& set) {

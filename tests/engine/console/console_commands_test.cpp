@@ -300,7 +300,9 @@ TEST_F(ConsoleCommands, StatusWithoutAServerPortIsNotListening) {
                             std::string(17, ' ') + " " + "local" + std::string(19, ' ') +
                             "      -      -\n";
     EXPECT_EQ(text.substr(0, text.find('\n')), "server  on not listening");
-    EXPECT_NE(text.find("; 1/0 players, 0 bots\n"
+    // The host's own player is let in whatever the limit.
+    EXPECT_NE(text.find("; 1/0 players, 0 bots (over the limit: nobody is dropped, and every new "
+                        "player is turned away)\n"
                         "    id  name                 address                    ping  loss%\n" +
                         row),
               std::string::npos)
@@ -391,6 +393,49 @@ TEST_F(ConsoleKickTargets, ALowerPlayerLimitSaysWhatHappensToThoseAboveIt) {
               "away until fewer than 4 are in)\n"
               "server.max_players = 5\n");
     EXPECT_EQ(state().players.size(), 5u);
+}
+
+// The status line's counts are what a browser is told; a match above its
+// limit says why, as the connect check will count those who come next.
+TEST_F(ConsoleKickTargets, StatusSaysWhyAMatchHoldsMoreThanItsLimit) {
+    const std::string dropped_none = " (over the limit: nobody is dropped, and ";
+    struct Case {
+        const char* limit;
+        const char* replace_bots;
+        std::size_t bots;
+        std::string counts;
+    };
+    const Case cases[] = {
+        {"8", "1", 3, "; 8/8 players, 3 bots\n"},
+        {"4", "1", 3,
+         "; 8/4 players, 3 bots" + dropped_none +
+             "a player joins in a bot's place while fewer than 4 people play)\n"},
+        {"4", "0", 3,
+         "; 8/4 players, 3 bots" + dropped_none +
+             "new players are turned away until fewer than 4 are in)\n"},
+        {"4", "1", 0,
+         "; 5/4 players, 0 bots" + dropped_none +
+             "new players are turned away until fewer than 4 are in)\n"},
+        {"-4", "1", 3,
+         "; 8/0 players, 3 bots" + dropped_none + "every new player is turned away)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + " " + c.replace_bots + " " + std::to_string(c.bots));
+        seat_everybody();
+        std::vector<gameplay::PlayerId> bots;
+        for (std::size_t i = 0; i < c.bots; ++i) {
+            gameplay::MatchPlayer bot;
+            bot.id = static_cast<gameplay::PlayerId>(5001 + i);
+            bot.kind = gameplay::ConnectionKind::bot;
+            state().players[bot.id] = bot;
+            bots.push_back(bot.id);
+        }
+        state().bot_ids = bots;
+        set("server.max_players", c.limit);
+        set("server.replace_bots", c.replace_bots);
+        const std::string text = type({"status"});
+        EXPECT_NE(text.find(c.counts), std::string::npos) << text;
+    }
 }
 
 TEST_F(ConsoleKickTargets, StatusListsThePlayersByConnectionWithoutStatistics) {
