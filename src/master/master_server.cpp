@@ -41,8 +41,8 @@ std::string summary_line(const MasterState& state) {
     return std::to_string(state.servers.size()) + " servers; " + std::to_string(c.heartbeats) +
            " heartbeats, " + std::to_string(c.registrations) + " registrations, " +
            std::to_string(c.list_requests) + " lists, " + std::to_string(c.introductions) +
-           " introductions, " + std::to_string(c.servers_dropped) + " dropped, " +
-           std::to_string(c.dropped) + " refused, " + std::to_string(c.malformed) + " malformed";
+           " introductions, " + std::to_string(c.servers_removed) + " removed, " +
+           std::to_string(c.dropped) + " dropped, " + std::to_string(c.malformed) + " malformed";
 }
 
 Status master_server_run(const MasterOptions& options, const platform::Clock& clock,

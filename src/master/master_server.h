@@ -29,8 +29,9 @@ Status master_server_run(const MasterOptions& options, const platform::Clock& cl
 std::string utc_timestamp(std::int64_t unix_seconds);
 
 // "{n} servers; {h} heartbeats, ..." of the periodic summary line. Its
-// "dropped" counts the servers its "dropped" lines took off the list; the
-// datagrams refused over a limit are "refused".
+// "dropped" is the statistics document's "dropped", the datagrams refused
+// over a limit; the servers taken off the list (closed or silent) are
+// "removed".
 std::string summary_line(const MasterState& state);
 
 }  // namespace kr::master

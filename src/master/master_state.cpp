@@ -117,7 +117,7 @@ void handle_heartbeat(MasterState& state, const net::Heartbeat& heartbeat,
             index_erase(state, address);
             state.pending_log.push_back("dropped " + net::address_text(address) + " " + id_text +
                                         ": server closed");
-            state.counters.servers_dropped += 1;
+            state.counters.servers_removed += 1;
         }
         return;
     }
@@ -285,7 +285,7 @@ void expire_servers(MasterState& state, NetTime now) {
             state.pending_log.push_back("dropped " + net::address_text(it->first) + " (id " +
                                         hex16(entry.id) + "): no heartbeat for " +
                                         std::to_string(kHeartbeatLifetimeSeconds) + "s");
-            state.counters.servers_dropped += 1;
+            state.counters.servers_removed += 1;
             it = state.servers.erase(it);
             removed = true;
             continue;

@@ -75,11 +75,11 @@ struct MasterCounters {
     std::uint64_t list_requests = 0;
     std::uint64_t introductions = 0;
     // Datagrams refused: over a rate or a registry limit. The statistics
-    // document reports them under this name.
+    // document and the summary line report them under this name.
     std::uint64_t dropped = 0;
-    // Registered servers taken off the list, each with its "dropped" line:
-    // closed or silent.
-    std::uint64_t servers_dropped = 0;
+    // Registered servers taken off the list, closed or silent: the
+    // summary's "removed".
+    std::uint64_t servers_removed = 0;
     std::uint64_t malformed = 0;
     std::uint64_t info_queries = 0;
     std::uint64_t info_replies = 0;

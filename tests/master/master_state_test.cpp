@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "master/master_server.h"
+#include "master/stats_json.h"
 #include "net/master_message.h"
 #include "net/packet.h"
 #include "net/server_info.h"
@@ -182,9 +183,9 @@ TEST_F(MasterLoop, ServersExpireAfter70SecondsAndTheirRecordsAfter90) {
     EXPECT_EQ(state_.servers.count(b), 1u);
 }
 
-// The summary's "dropped" counts the servers its "dropped" lines took off
-// the list; a refused datagram is counted apart.
-TEST_F(MasterLoop, TheSummaryCountsTheDroppedLinesApartFromRefusedDatagrams) {
+// The summary's "dropped" counts the refused datagrams, as the statistics
+// document's "dropped" does; the servers taken off the list are "removed".
+TEST_F(MasterLoop, TheSummaryCountsRemovedServersApartFromDroppedDatagrams) {
     const SocketAddress a = SocketAddress::v4(203, 0, 113, 5, 28000);
     const SocketAddress b = SocketAddress::v4(203, 0, 113, 6, 28000);
     beat(a, 1);
@@ -204,8 +205,10 @@ TEST_F(MasterLoop, TheSummaryCountsTheDroppedLinesApartFromRefusedDatagrams) {
                   "dropped 203.0.113.5:28000 (id 0000000000000001): server closed",
                   "dropped 203.0.113.6:28000 (id 0000000000000002): no heartbeat for 70s"}));
     EXPECT_EQ(summary_line(state_),
-              "0 servers; 3 heartbeats, 2 registrations, 40 lists, 0 introductions, 2 dropped, 1 "
-              "refused, 0 malformed");
+              "0 servers; 3 heartbeats, 2 registrations, 40 lists, 0 introductions, 2 removed, 1 "
+              "dropped, 0 malformed");
+    const std::string document = stats_json(state_, 0, now());
+    EXPECT_NE(document.find("\"dropped\":1,"), std::string::npos) << document;
 }
 
 TEST_F(MasterLoop, FortyDatagramsASecondPerAddress) {
