@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/ports.h"
 
@@ -19,9 +20,29 @@ std::uint8_t next_page(std::uint8_t page) {
 }  // namespace
 
 ServerBrowser::ServerBrowser(std::unique_ptr<Transport> transport, std::uint64_t seed,
-                             std::vector<SocketAddress> lan_broadcasts)
-    : lan_broadcasts_(std::move(lan_broadcasts)), transport_(std::move(transport)) {
+                             std::vector<SocketAddress> lan_broadcasts, TransportOpener open_v6)
+    : lan_broadcasts_(std::move(lan_broadcasts)),
+      transport_(std::move(transport)),
+      open_v6_(std::move(open_v6)) {
     generator_.state = seed;
+}
+
+Transport& ServerBrowser::transport_for(const SocketAddress& destination) {
+    if (!destination.is_v6()) {
+        return *transport_;
+    }
+    if (!v6_transport_ && open_v6_) {
+        auto opened = std::exchange(open_v6_, nullptr)();
+        if (opened) {
+            v6_transport_ = std::move(*opened);
+        }
+    }
+    return v6_transport_ ? *v6_transport_ : *transport_;
+}
+
+void ServerBrowser::send(std::span<const std::uint8_t> bytes, const SocketAddress& destination) {
+    // A datagram that cannot leave is one more that got no answer.
+    (void)transport_for(destination).send_to(bytes, destination);
 }
 
 void ServerBrowser::start_master_queries(const std::vector<SocketAddress>& masters, NetTime) {
@@ -37,8 +58,7 @@ void ServerBrowser::start_master_queries(const std::vector<SocketAddress>& maste
 
 void ServerBrowser::send_master_list_request(std::size_t index, std::uint8_t page) {
     const MasterRequest& request = masters_.at(index);
-    const auto bytes = encode_net_message(ListRequest{kMasterVersion, request.echo, page});
-    (void)transport_->send_to(bytes, request.master);
+    send(encode_net_message(ListRequest{kMasterVersion, request.echo, page}), request.master);
 }
 
 void ServerBrowser::resend_master_queries(NetTime now) {
@@ -60,7 +80,7 @@ void ServerBrowser::send_info_query(const std::vector<SocketAddress>& addresses,
     pending_.push_back({id, now});
     const auto bytes = encode_game_packet(InfoQuery{kQueryProtocolVersion, id});
     for (const auto& address : addresses) {
-        (void)transport_->send_to(bytes, address);
+        send(bytes, address);
     }
 }
 
@@ -87,9 +107,17 @@ void ServerBrowser::send_lan_queries(std::uint16_t port, NetTime now) {
 }
 
 std::size_t ServerBrowser::poll_browser_replies(NetTime now) {
+    std::size_t accepted = take_replies(*transport_, now);
+    if (v6_transport_) {
+        accepted += take_replies(*v6_transport_, now);
+    }
+    return accepted;
+}
+
+std::size_t ServerBrowser::take_replies(Transport& transport, NetTime now) {
     std::size_t accepted = 0;
     std::array<std::uint8_t, kReceiveBuffer> buffer{};
-    while (const auto received = transport_->recv_from(buffer)) {
+    while (const auto received = transport.recv_from(buffer)) {
         const std::span<const std::uint8_t> bytes(buffer.data(), received->size);
         if (is_master_datagram(bytes)) {
             const auto message = decode_master_message(bytes);
@@ -138,9 +166,8 @@ void ServerBrowser::take_list_reply(const ListReply& reply, const SocketAddress&
         if (!is_private_address(address)) {
             // Asks the master to have the server open its side toward us,
             // for a server behind a router.
-            const auto bytes =
-                encode_net_message(IntroRequest{kMasterVersion, generator_.next(), address});
-            (void)transport_->send_to(bytes, source);
+            send(encode_net_message(IntroRequest{kMasterVersion, generator_.next(), address}),
+                 source);
         }
     }
     if (!fresh.empty()) {
@@ -197,7 +224,9 @@ ServerRow build_server_row(const FoundServer& found, std::size_t index,
                            std::uint64_t builtin_build) {
     const ServerInfo& info = found.info;
     ServerRow row;
-    row.address_text = "IP:" + ip_text(found.address) + ":" + std::to_string(found.address.port);
+    // An IPv6 address in brackets, so that its port can be told apart and
+    // the row joined by its text.
+    row.address_text = "IP:" + address_text(found.address);
     row.name = info.name;
     row.mission_name = tab_field_2(info);
     row.mission_id = info.mission_id;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,9 +69,15 @@ public:
         std::uint8_t pages_received = 0;
     };
 
+    // Opens the socket for IPv6 addresses beside an IPv4 one.
+    using TransportOpener = std::function<Result<std::unique_ptr<Transport>>()>;
+
     // `lan_broadcasts` holds at most the guessed /24 broadcast address.
+    // With `open_v6`, `transport` reaches IPv4 addresses and the first IPv6
+    // address (a master, a listed server or one asked alone) opens a second
+    // transport for them; without it `transport` reaches both families.
     ServerBrowser(std::unique_ptr<Transport> transport, std::uint64_t seed,
-                  std::vector<SocketAddress> lan_broadcasts);
+                  std::vector<SocketAddress> lan_broadcasts, TransportOpener open_v6 = {});
 
     void start_master_queries(const std::vector<SocketAddress>& masters, NetTime now);
     void send_master_list_request(std::size_t index, std::uint8_t page);
@@ -92,6 +100,12 @@ public:
     Transport& transport() { return *transport_; }
 
 private:
+    // The transport of the destination's family; the IPv6 one is opened
+    // once, at the first IPv6 destination, and where that fails the first
+    // transport is left to refuse it.
+    Transport& transport_for(const SocketAddress& destination);
+    void send(std::span<const std::uint8_t> bytes, const SocketAddress& destination);
+    std::size_t take_replies(Transport& transport, NetTime now);
     void take_list_reply(const ListReply& reply, const SocketAddress& source, NetTime now);
     bool take_info_reply(const InfoReply& reply, const SocketAddress& source, NetTime now,
                          NetTime arrived);
@@ -102,6 +116,8 @@ private:
     std::vector<MasterRequest> masters_;
     std::vector<SocketAddress> known_;
     std::unique_ptr<Transport> transport_;
+    TransportOpener open_v6_;
+    std::unique_ptr<Transport> v6_transport_;
     platform::SplitMix64 generator_;
     std::uint64_t found_revision_ = 0;
     bool loopback_ = true;

@@ -211,6 +211,51 @@ TEST(ServerBrowser, PagesAMasterListOf61Servers) {
     EXPECT_FALSE(master->recv_from(buffer));
 }
 
+// A server registered over IPv6 is listed by its IPv6 address. The
+// browser, whose first socket is IPv4's, asks it from an IPv6 socket it
+// opens for the first such address, and lists its answer under that
+// address; a master on IPv6 is reached the same way.
+TEST(ServerBrowser, AsksAServerListedByItsIPv6AddressFromASocketOfThatFamily) {
+    const auto bind_v6 = [] { return bind_udp_socket_at(SocketAddress::loopback_v6(0)); };
+    auto bound = bind_v6();
+    if (!bound.ok()) {
+        GTEST_SKIP() << "no IPv6 loopback: " << bound.error();
+    }
+    const std::unique_ptr<UdpSocketPair> server = std::move(bound).value();
+    for (const bool master_on_v6 : {false, true}) {
+        SCOPED_TRACE(master_on_v6 ? "a master on ::1" : "a master on 127.0.0.1");
+        auto master = master_on_v6 ? std::move(bind_v6()).value() : loopback_socket();
+        int opened = 0;
+        ServerBrowser browser(loopback_socket(), 11, {},
+                              [&]() -> Result<std::unique_ptr<Transport>> {
+                                  ++opened;
+                                  KR_TRY(socket, bind_v6());
+                                  return std::unique_ptr<Transport>(std::move(*socket));
+                              });
+        const NetTime start{};
+        browser.start_master_queries({master->local_address()}, start);
+        const auto request = next_datagram(*master);
+        ASSERT_TRUE(request);
+        const auto list_request = std::get<ListRequest>(*decode_master_message(request->first));
+        ASSERT_TRUE(master
+                        ->send_to(encode_net_message(ListReply{
+                                      list_request.echo, 0, 1, {server->local_address()}}),
+                                  request->second)
+                        .ok());
+        ASSERT_TRUE(pump_to_server(browser, start + milliseconds(10), *server, "IPv6 Arena", 6));
+        EXPECT_EQ(poll_until(browser, start + milliseconds(12), 1), 1u);
+        ASSERT_EQ(browser.found().size(), 1u);
+        const ServerRow row = build_server_row(browser.found()[0], 0, 0);
+        EXPECT_EQ(row.name, "IPv6 Arena");
+        EXPECT_EQ(row.mission_name, "Desert Run");
+        // Asked when the page was taken, at 10 ms.
+        EXPECT_EQ(row.ping, 2u);
+        EXPECT_EQ(row.address_text, "IP:[::1]:" + std::to_string(server->local_address().port));
+        // One socket for the family, opened when it was first needed.
+        EXPECT_EQ(opened, 1);
+    }
+}
+
 TEST(ServerBrowser, FindsALanServerOnLoopback) {
     auto server = loopback_socket();
     const std::uint16_t port = server->local_address().port;

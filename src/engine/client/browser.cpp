@@ -60,6 +60,7 @@ net::ServerBrowser* open_browser_socket(BrowserState& b, SessionBlock& session, 
     }
     std::unique_ptr<net::Transport> transport;
     std::vector<net::SocketAddress> broadcasts;
+    net::ServerBrowser::TransportOpener open_v6;
     if (session.transport_factory) {
         auto bound = bind_udp_port(session, 0);
         if (!bound) {
@@ -79,10 +80,17 @@ net::ServerBrowser* open_browser_socket(BrowserState& b, SessionBlock& session, 
         if (const auto broadcast = net::guess_lan_broadcast()) {
             broadcasts.push_back(*broadcast);
         }
+        // The broadcast socket is IPv4's; a server a master lists by its
+        // IPv6 address is asked from a socket of that family.
+        open_v6 = []() -> Result<std::unique_ptr<net::Transport>> {
+            KR_TRY(bound, net::bind_udp_socket_at(net::SocketAddress::v6({}, 0)));
+            (void)(*bound)->stamp_arrivals();
+            return std::unique_ptr<net::Transport>(std::move(*bound));
+        };
     }
     net::SplitMix64 seeder{net::random_seed()};
     b.browser = std::make_unique<net::ServerBrowser>(std::move(transport), seeder.next(),
-                                                     std::move(broadcasts));
+                                                     std::move(broadcasts), std::move(open_v6));
     return b.browser.get();
 }
 

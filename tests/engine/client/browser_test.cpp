@@ -91,6 +91,28 @@ bool answer_query(net::Transport& server, const std::string& name, std::uint64_t
     return server.send_to(reply, got->source).ok();
 }
 
+// Answers every list request waiting at `master` with its page of `listed`,
+// 60 addresses a page, and notes each page asked.
+void answer_list_requests(net::Transport& master, const std::vector<SocketAddress>& listed,
+                          std::vector<std::uint8_t>& pages_asked) {
+    std::array<std::uint8_t, 1500> buffer{};
+    const auto pages =
+        static_cast<std::uint8_t>(std::max<std::size_t>(1, (listed.size() + 59) / 60));
+    while (const auto got = master.recv_from(buffer)) {
+        const auto message = net::decode_master_message(std::span(buffer.data(), got->size));
+        ASSERT_TRUE(message.ok());
+        const auto* request = std::get_if<net::ListRequest>(&*message);
+        ASSERT_NE(request, nullptr);
+        pages_asked.push_back(request->page);
+        const std::size_t first = std::min<std::size_t>(request->page * 60u, listed.size());
+        const std::size_t last = std::min<std::size_t>(first + 60, listed.size());
+        const std::vector<SocketAddress> page(listed.begin() + first, listed.begin() + last);
+        (void)master.send_to(
+            net::encode_net_message(net::ListReply{request->echo, request->page, pages, page}),
+            got->source);
+    }
+}
+
 TEST(BrowserLan, ResendsAt300And700MsAndEndsAt1500Ms) {
     MemoryHost m;
     query_lan_servers(m.host.client.browser, m.host.session.block, m.host.console.log, 0, true);
@@ -384,19 +406,7 @@ TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
            (server_rows(host.client.browser).size() < 2 ||
             std::count(queried.begin(), queried.end(), true) < 61)) {
         poll_server_browser(host.client.browser, host.session.block);
-        while (const auto got = master->recv_from(buffer)) {
-            const auto message = net::decode_master_message(std::span(buffer.data(), got->size));
-            ASSERT_TRUE(message.ok());
-            const auto* request = std::get_if<net::ListRequest>(&*message);
-            ASSERT_NE(request, nullptr);
-            pages_asked.push_back(request->page);
-            const std::size_t first = std::min<std::size_t>(request->page * 60u, listed.size());
-            const std::size_t last = std::min<std::size_t>(first + 60, listed.size());
-            const std::vector<SocketAddress> page(listed.begin() + first, listed.begin() + last);
-            (void)master->send_to(
-                net::encode_net_message(net::ListReply{request->echo, request->page, 2, page}),
-                got->source);
-        }
+        ASSERT_NO_FATAL_FAILURE(answer_list_requests(*master, listed, pages_asked));
         for (std::size_t i = 0; i < servers.size(); ++i) {
             if (std::find(std::begin(answering), std::end(answering), i) != std::end(answering)) {
                 if (answer_query(*servers[i], "Listed " + std::to_string(i), 100 + i)) {
@@ -422,6 +432,43 @@ TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
     poll_server_browser(host.client.browser, host.session.block);
     EXPECT_FALSE(browser_searching(host.client.browser));
     EXPECT_EQ(host.client.browser.status, "Found 2 servers");
+}
+
+// A master on loopback lists a server registered by its IPv6 address: the
+// game's browser, which searches from an IPv4 socket, asks that server from
+// an IPv6 socket of its own, and the server's row is filled.
+TEST(BrowserMaster, AsksAServerTheMasterListsByItsIPv6Address) {
+    HostContext host;
+    host.console.log.echo = false;
+    host.session.block.fixed_clock_ms = 0.0;
+    auto bound = net::bind_udp_socket_at(SocketAddress::loopback_v6(0));
+    if (!bound.ok()) {
+        GTEST_SKIP() << "no IPv6 loopback: " << bound.error();
+    }
+    const std::unique_ptr<net::UdpSocketPair> server = std::move(bound).value();
+    auto master_bound = net::bind_udp_socket_at(SocketAddress::loopback_v4(0));
+    ASSERT_TRUE(master_bound.ok());
+    const std::unique_ptr<net::UdpSocketPair> master = std::move(master_bound).value();
+
+    query_master_servers(host.client.browser, host.session.block, host.console.log,
+                         {master->local_address()}, true);
+    host.session.block.fixed_clock_ms = 10.0;
+    std::vector<std::uint8_t> pages_asked;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < guard && server_rows(host.client.browser).empty()) {
+        poll_server_browser(host.client.browser, host.session.block);
+        ASSERT_NO_FATAL_FAILURE(
+            answer_list_requests(*master, {server->local_address()}, pages_asked));
+        (void)answer_query(*server, "IPv6 Box", 21);
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(pages_asked.empty());
+    const auto rows = server_rows(host.client.browser);
+    ASSERT_EQ(rows.size(), 1u) << "the listed IPv6 server was never asked";
+    EXPECT_EQ(rows[0].address_text, "IP:[::1]:" + std::to_string(server->local_address().port));
+    EXPECT_EQ(rows[0].name, "IPv6 Box");
+    EXPECT_EQ(rows[0].mission_name, "Green Hills");
+    EXPECT_TRUE(rows[0].compatible);
 }
 
 }  // namespace
