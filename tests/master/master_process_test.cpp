@@ -143,6 +143,56 @@ TEST_F(MasterProcess, RegistersTwoServersAndListsThemInOrder) {
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << test::read_output(dir_ / "err.txt");
 }
 
+// A server that closes is logged as dropped from the list, and the summary
+// line, the first a minute after the start, counts it as removed: its
+// "dropped" is the datagrams refused over a limit, as in the statistics.
+TEST_F(MasterProcess, TheSummaryCountsAClosedServerAsRemoved) {
+    test::KorvelProcess process(start(0));
+    ASSERT_TRUE(process.started());
+    const std::optional<std::uint16_t> port =
+        test::wait_for_port(process, dir_ / "out.txt", "Korvel master server on UDP ", 60s);
+    ASSERT_TRUE(port) << test::read_output(dir_ / "err.txt");
+    const SocketAddress master = SocketAddress::loopback_v4(*port);
+    auto server = loopback_socket();
+    ASSERT_TRUE(server);
+    const auto registered = register_server(*server, master, 0x3333);
+    ASSERT_TRUE(registered);
+    // The closing heartbeat gets no answer; the log line says it was taken.
+    const auto challenge = ask(*server, master, net::Heartbeat{1, 13, 0, 0x3333, false},
+                               [](const net::MasterMessage& m) {
+                                   return std::holds_alternative<net::MasterChallenge>(m);
+                               });
+    ASSERT_TRUE(challenge);
+    const std::uint64_t cookie = std::get<net::MasterChallenge>(*challenge).cookie;
+    const std::string closed = " UTC [master] dropped " + net::address_text(*registered) +
+                               " (id 0000000000003333): server closed\n";
+    const auto until = SteadyClock::now() + 60s;
+    while (SteadyClock::now() < until &&
+           test::read_output(dir_ / "out.txt").find(closed) == std::string::npos) {
+        (void)server->send_to(net::encode_net_message(net::Heartbeat{1, 14, cookie, 0x3333, true}),
+                              master);
+        (void)test::wait_for_text(process, dir_ / "out.txt", closed, 1s);
+    }
+    ASSERT_NE(test::read_output(dir_ / "out.txt").find(closed), std::string::npos)
+        << test::read_output(dir_ / "out.txt");
+
+    const std::string summary = " UTC [master] 0 servers; ";
+    ASSERT_TRUE(test::wait_for_text(process, dir_ / "out.txt", summary, 180s))
+        << test::read_output(dir_ / "out.txt");
+    const std::size_t at = test::read_output(dir_ / "out.txt").find(summary);
+    ASSERT_TRUE(test::wait_for_text(process, dir_ / "out.txt", " malformed\n", 60s, at));
+    const std::string text = test::read_output(dir_ / "out.txt");
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find(" introductions, 1 removed, 0 dropped, 0 malformed"), std::string::npos)
+        << line;
+
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSigterm;
+#endif
+    process.signal(SIGTERM);
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << test::read_output(dir_ / "err.txt");
+}
+
 TEST_F(MasterProcess, APortInUseEndsTheRoleWithTheMasterError) {
     // Held on every address, so that the master's bind of either family fails.
     auto held = net::bind_udp_sockets(0);
