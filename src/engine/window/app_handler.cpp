@@ -500,4 +500,8 @@ void AppHandler::request_mark(const std::string& name) {
     }
 }
 
+std::uint64_t AppHandler::game_ticks() const {
+    return mode_ == AppMode::Game && engine_ ? engine_->host->tick_stats.steps : 0;
+}
+
 }  // namespace kr::engine

@@ -83,6 +83,7 @@ public:
     // In the game the next frame's capture writes the mark; on the setup
     // screen the next setup frame does.
     void request_mark(const std::string& name) override;
+    std::uint64_t game_ticks() const override;
 
     AppMode mode() const { return mode_; }
     // The game's engine, or null outside the game.

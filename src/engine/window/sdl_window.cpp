@@ -445,6 +445,7 @@ public:
     // Waits are the player's, not events.
     void operator()(const ScriptWaitFrames&) {}
     void operator()(const ScriptWaitMs&) {}
+    void operator()(const ScriptWaitTicks&) {}
     void operator()(const ScriptWaitFile&) {}
 
 private:
@@ -792,8 +793,12 @@ void SdlWindowSystem::run_event_loop(LoopHandler& handler) {
         if (s.redraw_requested) {
             s.redraw_requested = false;
             keep_on_desktop(s);
+            const std::uint64_t ticks_before = handler.game_ticks();
             handler.window_event(*this, RedrawRequestedEvent{});
             if (s.script.has_value()) {
+                // A game started in this frame counts from none.
+                const std::uint64_t ticks = handler.game_ticks();
+                s.script->game_stepped(ticks >= ticks_before ? ticks - ticks_before : ticks);
                 s.script->frame_drawn();
             }
         }

@@ -1,5 +1,6 @@
 #include "engine/window/test_input.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -196,8 +197,8 @@ LineResult focus_change(const std::vector<std::string_view>& args) {
     return std::string("focus needs lost or gained");
 }
 
-// "wait N frames" / "wait N ms".
-LineResult wait_frames_or_ms(const std::vector<std::string_view>& args) {
+// "wait N frames" / "wait N ms" / "wait N ticks".
+LineResult wait_frames_ms_or_ticks(const std::vector<std::string_view>& args) {
     std::optional<std::uint32_t> n =
         args.size() == 2 ? number<std::uint32_t>(args[0]) : std::nullopt;
     if (n.has_value() && (args[1] == "frames" || args[1] == "frame")) {
@@ -206,7 +207,10 @@ LineResult wait_frames_or_ms(const std::vector<std::string_view>& args) {
     if (n.has_value() && args[1] == "ms") {
         return ScriptStep{ScriptWaitMs{*n}};
     }
-    return std::string("wait needs a whole number, then frames or ms");
+    if (n.has_value() && (args[1] == "ticks" || args[1] == "tick")) {
+        return ScriptStep{ScriptWaitTicks{*n}};
+    }
+    return std::string("wait needs a whole number, then frames, ms or ticks");
 }
 
 // "mark NAME".
@@ -258,7 +262,7 @@ LineResult parse_line(std::string_view line, const std::filesystem::path& script
         return focus_change(step.args);
     }
     if (verb == "wait") {
-        return wait_frames_or_ms(step.args);
+        return wait_frames_ms_or_ticks(step.args);
     }
     if (verb == "mark") {
         return mark_step(step.rest, script_dir);
@@ -295,7 +299,7 @@ TestInputPlayer::TestInputPlayer(TestInputScript script) : script_(std::move(scr
 
 std::vector<ScriptStep> TestInputPlayer::take_due(std::chrono::steady_clock::time_point now) {
     std::vector<ScriptStep> due;
-    while (frames_to_wait_ == 0 && next_ < script_.steps.size()) {
+    while (frames_to_wait_ == 0 && ticks_to_wait_ == 0 && next_ < script_.steps.size()) {
         if (file_to_wait_.has_value()) {
             std::error_code ec;
             if (!std::filesystem::exists(*file_to_wait_, ec)) {
@@ -312,6 +316,8 @@ std::vector<ScriptStep> TestInputPlayer::take_due(std::chrono::steady_clock::tim
         const ScriptStep& step = script_.steps[next_++];
         if (const auto* frames = std::get_if<ScriptWaitFrames>(&step)) {
             frames_to_wait_ = frames->frames;
+        } else if (const auto* ticks = std::get_if<ScriptWaitTicks>(&step)) {
+            ticks_to_wait_ = ticks->ticks;
         } else if (const auto* ms = std::get_if<ScriptWaitMs>(&step)) {
             deadline_ = now + std::chrono::milliseconds(ms->ms);
         } else if (const auto* file = std::get_if<ScriptWaitFile>(&step)) {
@@ -336,6 +342,10 @@ void TestInputPlayer::frame_drawn() {
     }
 }
 
+void TestInputPlayer::game_stepped(std::uint64_t ticks) {
+    ticks_to_wait_ -= std::min(ticks, ticks_to_wait_);
+}
+
 std::optional<std::chrono::steady_clock::time_point> TestInputPlayer::deadline() const {
     return deadline_;
 }
@@ -346,7 +356,8 @@ bool TestInputPlayer::waits_for_file() const {
 
 std::optional<std::string> TestInputPlayer::take_error() {
     if (error_given_ || !script_.error.has_value() || next_ < script_.steps.size() ||
-        frames_to_wait_ > 0 || deadline_.has_value() || file_to_wait_.has_value()) {
+        frames_to_wait_ > 0 || ticks_to_wait_ > 0 || deadline_.has_value() ||
+        file_to_wait_.has_value()) {
         return std::nullopt;
     }
     error_given_ = true;

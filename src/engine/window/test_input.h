@@ -19,6 +19,9 @@
 //   wheel N                        turn the wheel by N lines (up is positive)
 //   wait N frames                  go on once N more frames were drawn
 //   wait N ms                      go on N milliseconds of real time later
+//   wait N ticks                   go on once the game has stepped N more
+//                                  times (32 ms of the game's own time each,
+//                                  however long the frames took)
 //   wait file PATH                 go on once the file exists (next to the
 //                                  script unless PATH is absolute): the
 //                                  test running the window says when
@@ -93,6 +96,10 @@ struct ScriptWaitMs {
     std::uint32_t ms = 0;
     bool operator==(const ScriptWaitMs&) const = default;
 };
+struct ScriptWaitTicks {
+    std::uint32_t ticks = 0;
+    bool operator==(const ScriptWaitTicks&) const = default;
+};
 struct ScriptMark {
     std::string path_without_extension;
     bool operator==(const ScriptMark&) const = default;
@@ -109,9 +116,10 @@ struct ScriptClose {
     bool operator==(const ScriptClose&) const = default;
 };
 
-using ScriptStep = std::variant<ScriptKeyPress, ScriptKeyDown, ScriptKeyUp, ScriptText, ScriptMove,
-                                ScriptMotion, ScriptButton, ScriptWheel, ScriptWaitFrames,
-                                ScriptWaitMs, ScriptWaitFile, ScriptFocus, ScriptMark, ScriptClose>;
+using ScriptStep =
+    std::variant<ScriptKeyPress, ScriptKeyDown, ScriptKeyUp, ScriptText, ScriptMove, ScriptMotion,
+                 ScriptButton, ScriptWheel, ScriptWaitFrames, ScriptWaitMs, ScriptWaitTicks,
+                 ScriptWaitFile, ScriptFocus, ScriptMark, ScriptClose>;
 
 struct TestInputScript {
     std::vector<ScriptStep> steps;
@@ -126,7 +134,7 @@ TestInputScript parse_test_input(std::string_view text, const std::filesystem::p
                                  const ScancodeLookup& lookup);
 
 // Plays a script against the loop: the loop asks for the steps due before it
-// waits for events, and tells of every frame drawn.
+// waits for events, and tells of every frame drawn and of the game's steps.
 class TestInputPlayer {
 public:
     explicit TestInputPlayer(TestInputScript script);
@@ -135,6 +143,8 @@ public:
     // running. Waits themselves are never returned.
     std::vector<ScriptStep> take_due(std::chrono::steady_clock::time_point now);
     void frame_drawn();
+    // The game stepped `ticks` times (those of the frame just drawn).
+    void game_stepped(std::uint64_t ticks);
     // When the running wait in milliseconds ends; none without one.
     std::optional<std::chrono::steady_clock::time_point> deadline() const;
     // A wait for a file runs: the loop looks again now and then.
@@ -147,6 +157,7 @@ private:
     TestInputScript script_;
     std::size_t next_ = 0;
     std::uint32_t frames_to_wait_ = 0;
+    std::uint64_t ticks_to_wait_ = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::optional<std::filesystem::path> file_to_wait_;
     bool error_given_ = false;

@@ -160,6 +160,10 @@ struct LoopHandler {
     // `path_without_extension`.png (the picture read back) and .txt (every
     // text painted, with its position).
     virtual void request_mark(const std::string& path_without_extension) = 0;
+    // The host's steps so far, each one of the game's (32 ms of its time):
+    // the test input script's waits for ticks count them. A new engine starts
+    // again from none; outside the game, none.
+    virtual std::uint64_t game_ticks() const { return 0; }
 };
 
 }  // namespace kr::engine

@@ -34,6 +34,12 @@ using test::read_text;
 constexpr auto kJoinLimit = 240s;
 constexpr auto kStepLimit = 120s;
 
+// The script's wait until the game has run `ms` more of its own time (steps
+// of 32 ms), however slowly a busy machine draws the frames.
+std::string wait_game_ms(int ms) {
+    return "wait " + std::to_string((ms + 31) / 32) + " ticks";
+}
+
 // The share of pixels whose colour differs by more than 6 over the three
 // channels (the ground's shading is faint); 1 when the pictures do not
 // compare. The same scene drawn from the same camera differs nowhere.
@@ -117,17 +123,18 @@ protected:
         return "--- client\n" + out() + err() + "--- server\n" + server_out();
     }
 
-    // The script's marks `prefix`0 .. `prefix`(count - 1), a second apart.
+    // The script's marks `prefix`0 .. `prefix`(count - 1), a second of the
+    // game's time apart.
     static void add_marks(std::vector<std::string>& script, const std::string& prefix, int count) {
         for (int i = 0; i < count; ++i) {
             if (i > 0) {
-                script.push_back("wait 1000 ms");
+                script.push_back(wait_game_ms(1000));
             }
             script.push_back("mark " + prefix + std::to_string(i));
         }
     }
-    // Whether two marks of the series a second apart show the same picture:
-    // the tank stands.
+    // Whether two marks of the series a second of the game's time apart show
+    // the same picture: the tank stands.
     // Two marks in a row of the series differ on less than `most` of the
     // picture.
     bool stands_in(const std::string& prefix, int count, double most = 0.01) {
@@ -182,11 +189,11 @@ TEST_F(KorvelPlay, WDrivesTheTankAndAFocusLossStopsIt) {
     std::vector<std::string> script = {"wait file go_play"};
     add_marks(script, "still", 6);
     script.push_back("down W");
-    script.push_back("wait 300 ms");
+    script.push_back(wait_game_ms(300));
     add_marks(script, "driving", 2);
     // W stays down: the focus loss alone lets it go, and the tank rolls out.
     script.push_back("focus lost");
-    script.push_back("wait 5000 ms");
+    script.push_back(wait_game_ms(5000));
     add_marks(script, "stopped", 12);
     script.insert(script.end(), {"up W", "focus gained", "wait file go_close", "close"});
     join(script);

@@ -313,6 +313,9 @@ protected:
         return s;
     }
 
+    // A busy machine's guard for the join, and again for the marks.
+    static constexpr auto kGuard = 480s;
+
     // The marks written, in order; the server runs while the window plays.
     std::vector<std::string> join_and_mark(std::size_t marks) {
         write_settings();
@@ -323,17 +326,29 @@ protected:
         if (!port) {
             return {};
         }
-        std::vector<std::string> script = {"wait 3 frames"};
+        // The marks start with the first frame of the game, however long a
+        // busy machine takes to join, and follow it a quarter second of the
+        // game's time apart (eight steps of 32 ms).
+        const fs::path joined = mark("joined");
+        fs::remove(joined);
+        std::vector<std::string> script = {"wait 3 frames", "wait file " + joined.string()};
         std::vector<std::string> names;
         for (std::size_t i = 0; i < marks; ++i) {
             names.push_back(mark("m" + std::to_string(i)).string());
-            script.push_back("wait 250 ms");
+            script.push_back("wait 8 ticks");
             script.push_back("mark " + names.back());
         }
         script.push_back("close");
-        EXPECT_EQ(run({"--connect", "127.0.0.1:" + std::to_string(*port)}, script),
-                  std::optional<int>(0))
-            << err();
+        const std::unique_ptr<test::KorvelProcess> window =
+            start_window(dev(), {"--connect", "127.0.0.1:" + std::to_string(*port)}, script,
+                         {"KR_LOAD_STATS=1"});
+        EXPECT_TRUE(
+            test::wait_for_text(*window, run_ / "out.txt", "ms: first game frame drawn", kGuard))
+            << out() << err();
+        // Without it the script goes on all the same: the marks show how far
+        // the join came.
+        std::ofstream(joined) << "";
+        EXPECT_EQ(window->wait_exit(kGuard), std::optional<int>(0)) << err();
         EXPECT_TRUE(server->write_stdin("quit\n"));
         EXPECT_EQ(server->wait_exit(60s), std::optional<int>(0)) << server_err();
         return names;

@@ -67,7 +67,12 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
         // The first frame's mark: a loaded machine can spend a second on
         // the first few frames, and the rate shows from then on.
         run(dev(), {"wait 1 frames", "mark " + first, "wait 2 frames",
-                    // The rate is counted over a second of frames.
+                    // The rate is counted over a second of frames: the
+                    // counter adds up the real time between the frames drawn
+                    // until it reaches a second, so real time is its input
+                    // and the wait is in real time. However slow the frames,
+                    // the first drawn after the wait has counted more than
+                    // the second, and the rate shows from it on.
                     "wait 1500 ms", "wait 3 frames", "mark " + counted, "wait 5 frames", "close"}),
         std::optional<int>(0))
         << err();

@@ -52,6 +52,8 @@ TEST(TestInputScript, EachLineReadsAsItsStep) {
         {"wait 3 frames", ScriptWaitFrames{3}},
         {"wait 1 frame", ScriptWaitFrames{1}},
         {"wait 250 ms", ScriptWaitMs{250}},
+        {"wait 31 ticks", ScriptWaitTicks{31}},
+        {"wait 1 tick", ScriptWaitTicks{1}},
         {"wait file go on", ScriptWaitFile{(kDir / "go on").string()}},
         {"wait file /tmp/go", ScriptWaitFile{"/tmp/go"}},
         {"focus lost", ScriptFocus{false}},
@@ -85,9 +87,10 @@ TEST(TestInputScript, AMalformedLineStopsTheScriptThereNamingItsNumber) {
         {"button left", "line 3: button needs left, right or middle, then down or up"},
         {"button side down", "line 3: button needs left, right or middle, then down or up"},
         {"wheel", "line 3: wheel needs a number of lines"},
-        {"wait 3", "line 3: wait needs a whole number, then frames or ms"},
-        {"wait -1 ms", "line 3: wait needs a whole number, then frames or ms"},
-        {"wait 2 seconds", "line 3: wait needs a whole number, then frames or ms"},
+        {"wait 3", "line 3: wait needs a whole number, then frames, ms or ticks"},
+        {"wait -1 ms", "line 3: wait needs a whole number, then frames, ms or ticks"},
+        {"wait 2 seconds", "line 3: wait needs a whole number, then frames, ms or ticks"},
+        {"wait 1.5 ticks", "line 3: wait needs a whole number, then frames, ms or ticks"},
         {"wait file", "line 3: wait file needs a file name"},
         {"focus", "line 3: focus needs lost or gained"},
         {"focus on", "line 3: focus needs lost or gained"},
@@ -142,6 +145,37 @@ TEST(TestInputPlayer, StepsWaitForFramesTimeAndTheMarksFrame) {
     EXPECT_EQ(player.take_error(), std::optional<std::string>("line 8: unknown step \"bogus\""));
     EXPECT_FALSE(player.take_error().has_value());
     EXPECT_TRUE(player.take_due(t0 + milliseconds(600)).empty());
+}
+
+// The game's steps alone end a wait for ticks: neither frames drawn without
+// a step nor real time passing do, and a frame's steps beyond the wait's
+// count toward nothing after it.
+TEST(TestInputPlayer, AWaitForTicksHoldsTheStepsUntilTheGameHasSteppedThatOften) {
+    TestInputPlayer player(parse("key a\nwait 20 ticks\nkey b\nwait 3 ticks\nkey c\nbogus\n"));
+    const Clock::time_point t0{};
+    EXPECT_EQ(player.take_due(t0).size(), 1u);
+    for (int i = 0; i < 5; ++i) {
+        player.game_stepped(0);
+        player.frame_drawn();
+    }
+    EXPECT_TRUE(player.take_due(t0 + milliseconds(60000)).empty());
+    player.game_stepped(8);
+    player.game_stepped(8);
+    EXPECT_TRUE(player.take_due(t0).empty());
+    EXPECT_FALSE(player.take_error().has_value());
+    // Four more end it, four past it are not carried over.
+    player.game_stepped(8);
+    std::vector<ScriptStep> due = player.take_due(t0);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(due[0] == ScriptStep{ScriptKeyPress{key("B")}});
+    EXPECT_FALSE(player.take_error().has_value());
+    player.game_stepped(2);
+    EXPECT_TRUE(player.take_due(t0).empty());
+    player.game_stepped(1);
+    due = player.take_due(t0);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(due[0] == ScriptStep{ScriptKeyPress{key("C")}});
+    EXPECT_EQ(player.take_error(), std::optional<std::string>("line 6: unknown step \"bogus\""));
 }
 
 TEST(TestInputPlayer, AWaitForAFileHoldsTheStepsUntilTheFileIsThere) {
