@@ -85,7 +85,7 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     # without the game), from the build, from the unpacked zip, and joined to
     # the native dedicated server.
     if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
-        windows_prefix=$(KR_WINDOWS_DEPS_JOBS="$jobs" "$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
+        windows_prefix=$("$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
         kr_build "$KR_ROOT/build-wingame" \
             -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
             -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
