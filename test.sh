@@ -4,8 +4,181 @@
 # every fuzz target over its seed corpus.
 # Exits non-zero on any failure.
 set -euo pipefail
-KR_ROOT=$(cd "$(dirname "$0")" && pwd)
+KR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$KR_ROOT/tools/deps.sh"
+
+# The test runs of the Wine stages below. Wine, running many programs at
+# once on a busy machine, now and then fails to start one (a test that
+# passes alone, a different one each run): such a test runs again on its
+# own, up to twice. Any other failure fails the run at once, one that comes
+# only now and then among them.
+#
+# wine_start_failures LOG reads a ctest run's output (--output-on-failure)
+# and prints a line for each failed test, tab-separated: "start", its name
+# and why, when Wine did not start its program; "failed", its name and
+# ctest's word for it otherwise. Wine did not start it when
+# - its output holds Wine's own words of a start that failed, its loader's
+#   or its server's (these come whatever WINEDEBUG says, but err:module,
+#   which a test's account of a start asks for);
+# - its output holds Wine's report of an unhandled exception before any
+#   line of GoogleTest's, which come from the program's main;
+# - it printed nothing and ended within a second: a test's own failure
+#   prints something (GoogleTest's lines, the message a korvel.exe refuses
+#   with), and a CTest fixture's test left out, its set-up failed, prints
+#   nothing. A test that timed out is not run again.
+# A failed test the run's summary names that has no output above counts as
+# failed.
+wine_start_failures() {  # LOG
+    awk '
+        function finish() {
+            if (name == "") {
+                return
+            }
+            if (loader != "") {
+                why = "Wine did not start it: " loader
+            } else if (crash != "") {
+                why = "Wine reported a crash before its first GoogleTest line: " crash
+            } else if (!printed && seconds >= 0 && seconds < 1) {
+                why = "it printed nothing and ended after " sprintf("%.2f", seconds) " s"
+                if (name in set_up) {
+                    why = why " (not run: its set-up " set_up[name] " failed)"
+                }
+            } else {
+                why = ""
+            }
+            if (why != "") {
+                print "start\t" name "\t" why
+            } else {
+                print "failed\t" name "\t" status
+            }
+            classified[name] = 1
+            name = ""
+        }
+        # The time ends the status, which a missed regular expression
+        # spreads over more lines.
+        function take_time(text) {
+            if (match(text, / +[0-9]+\.[0-9]+ sec$/)) {
+                seconds = substr(text, RSTART) + 0
+                timing = 0
+            }
+        }
+        { sub(/\r$/, "") }
+        /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ {
+            finish()
+            starting = $0
+            sub(/^ *Start +[0-9]+: /, "", starting)
+            next
+        }
+        /^Failed test dependencies: / {
+            set_up[starting] = substr($0, 27)
+            next
+        }
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+            finish()
+            if ($0 !~ /\*\*\*/) {
+                next
+            }
+            # A name may hold spaces (a parameter: "Suite/Name/0  # GetParam() = 1").
+            name = $0
+            sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
+            sub(/ \.+ *(\*\*\*|Passed).*$/, "", name)
+            status = $0
+            sub(/^[^*]*\*\*\*/, "", status)
+            sub(/ +[0-9]+\.[0-9]+ sec$/, "", status)
+            loader = ""
+            crash = ""
+            printed = 0
+            gtest = 0
+            seconds = -1
+            timing = 1
+            take_time($0)
+            next
+        }
+        /^The following tests FAILED:/ {
+            summary = 1
+            next
+        }
+        summary && /^\t *[0-9]+ - / {
+            listed = $0
+            sub(/^\t *[0-9]+ - /, "", listed)
+            sub(/ \([^()]*\)$/, "", listed)
+            if (!(listed in classified)) {
+                print "failed\t" listed "\tnamed failed with no output of its own"
+            }
+            next
+        }
+        name == "" {
+            next
+        }
+        timing {
+            take_time($0)
+            next
+        }
+        /^[[:space:]]*$/ {
+            next
+        }
+        {
+            printed = 1
+        }
+        /^(\[==========\] |\[ RUN      \] |Running main\(\) from )/ {
+            gtest = 1
+        }
+        loader == "" && /wine: could not (load |find BaseThreadInitThunk)|wine: failed to (start|open|load|create main module|map the shared user data)|could not exec (wineserver|the wine loader)|wine client error:|the wine server failed to run|err:module:(import_dll|loader_init|LdrInitializeThunk)/ {
+            loader = $0
+        }
+        !gtest && crash == "" && /wine: Unhandled / {
+            crash = $0
+        }
+        END {
+            finish()
+        }' "$1"
+}
+
+# wine_ctest DIR JOBS [ctest options...] runs the tests of the build tree
+# DIR that the options choose, JOBS at a time, then those Wine did not start
+# again, by their names, with what their CTest fixtures need, and says which
+# and why. It fails when a test failed otherwise, or when Wine did not start
+# one a third time.
+wine_ctest() {  # DIR JOBS [ctest options...]
+    local dir=$1 jobs=$2
+    shift 2
+    local log status=0 verdicts names retry=0
+    log=$(mktemp)
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" 2>&1 | tee "$log" || status=$?
+    while [ "$status" != 0 ]; do
+        verdicts=$(wine_start_failures "$log")
+        if [ -z "$verdicts" ]; then
+            echo "korvel: ctest failed in $dir (status $status) with no failed test named" >&2
+            break
+        fi
+        if grep -q '^failed' <<<"$verdicts"; then
+            echo "korvel: under Wine, failed in $dir (not run again):" >&2
+            grep '^failed' <<<"$verdicts" | cut -f 2,3 | sed 's/\t/ (/; s/$/)/; s/^/    /' >&2
+            break
+        fi
+        if [ "$retry" = 2 ]; then
+            echo "korvel: under Wine, not started in $dir a third time:" >&2
+            cut -f 2,3 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
+            break
+        fi
+        retry=$((retry + 1))
+        echo "korvel: under Wine, not started in $dir; running them again ($retry of 2):" >&2
+        cut -f 2,3 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
+        names=$(cut -f 2 <<<"$verdicts" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd '|')
+        status=0
+        ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error -R "^($names)\$" 2>&1 |
+            tee "$log" || status=$?
+    done
+    rm -f "$log"
+    [ "$status" = 0 ]
+}
+
+# Sourced (the script test of the rule above, tests/scripts), test.sh
+# defines its functions only.
+if [ "${BASH_SOURCE[0]}" != "$0" ]; then
+    return 0
+fi
+
 kr_install_deps
 
 jobs=$(nproc)
@@ -63,19 +236,15 @@ fi
 # The libraries a server is made of, cross-built for Windows with MinGW-w64;
 # their tests run under Wine, in a prefix of the build tree's own. Then
 # korvel.exe serves a game under Wine, in a fresh prefix, to the native
-# client, which watches its bots fight (the test labelled "windows").
-#
-# Wine, running many programs at once on a busy machine, now and then fails
-# to start one or hangs in it (a test that passes alone, a different one each
-# run): a failed test under Wine runs once more.
-wine_retry="--repeat until-pass:2"
+# client, which watches its bots fight (the test labelled "windows"). Each
+# of these runs tries again only the tests Wine did not start (wine_ctest).
 if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     kr_install_windows_deps
     kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-    ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure $wine_retry
+    wine_ctest "$KR_ROOT/build-win" "$jobs"
     KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
-        ctest --test-dir "$KR_ROOT/build" -L '^windows$' --output-on-failure $wine_retry
+        wine_ctest "$KR_ROOT/build" 1 -L '^windows$'
     done_with "$KR_ROOT/build-win"
     # The whole game for Windows: its libraries cross-built from Debian's
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
@@ -90,15 +259,15 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
             -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
             -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-        ctest --test-dir "$KR_ROOT/build-wingame" -j "$jobs" --output-on-failure $wine_retry
+        wine_ctest "$KR_ROOT/build-wingame" "$jobs"
         windows_zip=$("$KR_ROOT/tools/windows_release.sh" "$KR_ROOT/build-wingame" \
             "$KR_ROOT/build-wingame/release" | tail -n 1)
         KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \
-            ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure $wine_retry
+            wine_ctest "$KR_ROOT/build" 1 -R '^KorvelWindowsGame\.'
         # The end-to-end suites of the Linux window again, the window
         # korvel.exe under Wine (the tests labelled "windows-game").
         KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
-            ctest --test-dir "$KR_ROOT/build" -L windows-game -j "$(( jobs / 3 ))" --output-on-failure $wine_retry
+            wine_ctest "$KR_ROOT/build" "$(( jobs / 3 ))" -L windows-game
         done_with "$KR_ROOT/build-wingame"
     fi
     done_with "$KR_ROOT/build"
