@@ -14,9 +14,9 @@ KR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # only now and then among them.
 #
 # wine_start_failures LOG reads a ctest run's output (--output-on-failure)
-# and prints a line for each failed test, tab-separated: "start", its name
-# and why, when Wine did not start its program; "failed", its name and
-# ctest's word for it otherwise. Wine did not start it when
+# and prints a line for each failed test, tab-separated: "start", its
+# number, its name and why, when Wine did not start its program; "failed",
+# its number, its name and ctest's word for it otherwise. Wine did not start it when
 # - its output holds Wine's own words of a start that failed, its loader's
 #   or its server's (these come whatever WINEDEBUG says, but err:module,
 #   which a test's account of a start asks for);
@@ -47,9 +47,9 @@ wine_start_failures() {  # LOG
                 why = ""
             }
             if (why != "") {
-                print "start\t" name "\t" why
+                print "start\t" number "\t" name "\t" why
             } else {
-                print "failed\t" name "\t" status
+                print "failed\t" number "\t" name "\t" status
             }
             classified[name] = 1
             name = ""
@@ -79,6 +79,9 @@ wine_start_failures() {  # LOG
                 next
             }
             # A name may hold spaces (a parameter: "Suite/Name/0  # GetParam() = 1").
+            number = $0
+            sub(/^ *[0-9]+\/[0-9]+ Test +#/, "", number)
+            sub(/:.*/, "", number)
             name = $0
             sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
             sub(/ \.+ *(\*\*\*|Passed).*$/, "", name)
@@ -103,7 +106,7 @@ wine_start_failures() {  # LOG
             sub(/^\t *[0-9]+ - /, "", listed)
             sub(/ \([^()]*\)$/, "", listed)
             if (!(listed in classified)) {
-                print "failed\t" listed "\tnamed failed with no output of its own"
+                print "failed\t" $1 "\t" listed "\tnamed failed with no output of its own"
             }
             next
         }
@@ -136,13 +139,13 @@ wine_start_failures() {  # LOG
 
 # wine_ctest DIR JOBS [ctest options...] runs the tests of the build tree
 # DIR that the options choose, JOBS at a time, then those Wine did not start
-# again, by their names, with what their CTest fixtures need, and says which
-# and why. It fails when a test failed otherwise, or when Wine did not start
+# again, by their numbers, with what their CTest fixtures need, and says
+# which and why. It fails when a test failed otherwise, or when Wine did not start
 # one a third time.
 wine_ctest() {  # DIR JOBS [ctest options...]
     local dir=$1 jobs=$2
     shift 2
-    local log status=0 verdicts names retry=0
+    local log status=0 verdicts numbers retry=0
     log=$(mktemp)
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" 2>&1 | tee "$log" || status=$?
     while [ "$status" != 0 ]; do
@@ -153,20 +156,21 @@ wine_ctest() {  # DIR JOBS [ctest options...]
         fi
         if grep -q '^failed' <<<"$verdicts"; then
             echo "korvel: under Wine, failed in $dir (not run again):" >&2
-            grep '^failed' <<<"$verdicts" | cut -f 2,3 | sed 's/\t/ (/; s/$/)/; s/^/    /' >&2
+            grep '^failed' <<<"$verdicts" | cut -f 3,4 | sed 's/\t/ (/; s/$/)/; s/^/    /' >&2
             break
         fi
         if [ "$retry" = 2 ]; then
             echo "korvel: under Wine, not started in $dir a third time:" >&2
-            cut -f 2,3 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
+            cut -f 3,4 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
             break
         fi
         retry=$((retry + 1))
         echo "korvel: under Wine, not started in $dir; running them again ($retry of 2):" >&2
-        cut -f 2,3 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
-        names=$(cut -f 2 <<<"$verdicts" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd '|')
+        cut -f 3,4 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
+        # -I's list after an empty range: those tests alone.
+        numbers=$(cut -f 2 <<<"$verdicts" | paste -sd ',')
         status=0
-        ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error -R "^($names)\$" 2>&1 |
+        ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error -I "0,0,0,$numbers" 2>&1 |
             tee "$log" || status=$?
     done
     rm -f "$log"

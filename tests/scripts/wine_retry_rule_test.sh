@@ -20,11 +20,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The verdicts of a log, kind and name, in the log's order.
+# The verdicts of a log, kind, number and name, in the log's order.
 expect_verdicts() {  # LOG VERDICT...
     local log=$1 got want
     shift
-    got=$(wine_start_failures "$logs/$log" | cut -f 1,2)
+    got=$(wine_start_failures "$logs/$log" | cut -f 1-3)
     want=$(printf '%s\n' "$@")
     if [ "$got" != "$want" ]; then
         fail "$log gives"$'\n'"$got"$'\n'"in place of"$'\n'"$want"
@@ -37,16 +37,16 @@ expect_verdicts() {  # LOG VERDICT...
 # output in the assertion's message), a crash before GoogleTest's first line
 # and a test left out by a set-up that failed are Wine's starts.
 expect_verdicts assertion_failure.log \
-    $'failed\tLobby.ListsTheServer' $'failed\tLobby.Crashes'
+    $'failed\t1\tLobby.ListsTheServer' $'failed\t2\tLobby.Crashes'
 expect_verdicts never_started.log \
-    $'start\tServer.MissingDll' $'start\tKorvelServerOnly.RefusesTheImport'
+    $'start\t4\tServer.MissingDll' $'start\t11\tKorvelServerOnly.RefusesTheImport'
 expect_verdicts loader_error.log \
-    $'start\tServer.NoKernel32' $'start\tKorvelWindowsServer.ServesTheNativeClient'
-expect_verdicts crash_at_start.log $'start\tServer.CrashAtStart'
-expect_verdicts crash_in_test.log $'failed\tNet.Joins'
+    $'start\t5\tServer.NoKernel32' $'start\t13\tKorvelWindowsServer.ServesTheNativeClient'
+expect_verdicts crash_at_start.log $'start\t6\tServer.CrashAtStart'
+expect_verdicts crash_in_test.log $'failed\t12\tNet.Joins'
 expect_verdicts hang_and_fixture.log \
-    $'failed\tDisplay.Start' $'start\tRender.Draws' $'failed\tServer.Hangs'
-expect_verdicts parameter_name.log $'start\tBuiltIn/Mission.Loads/kr1_5  # GetParam() = "kr1_5"'
+    $'failed\t9\tDisplay.Start' $'start\t10\tRender.Draws' $'failed\t8\tServer.Hangs'
+expect_verdicts parameter_name.log $'start\t1\tBuiltIn/Mission.Loads/kr1_5  # GetParam() = "kr1_5"'
 expect_verdicts passed.log
 
 # The stand-in: each call takes the next log of the queue, records its
@@ -88,25 +88,23 @@ expect_run() {  # NAME STATUS SAID LOG... -- CALL...
     fi
 }
 first='--test-dir /build -j 4 --output-on-failure -L windows'
-again="--test-dir /build -j 4 --output-on-failure --no-tests=error -R"
-not_started="^(Server\\.MissingDll|KorvelServerOnly\\.RefusesTheImport)\$"
+again="--test-dir /build -j 4 --output-on-failure --no-tests=error -I"
 expect_run "a start that failed, then passed" 0 \
     "Server.MissingDll: it printed nothing and ended after 0.06 s" \
-    never_started.log passed.log -- "$first" "$again $not_started"
+    never_started.log passed.log -- "$first" "$again 0,0,0,4,11"
 expect_run "Wine's loader error, then a failed assertion" 1 \
     "Lobby.ListsTheServer (Failed)" \
-    loader_error.log assertion_failure.log -- "$first" \
-    "$again ^(Server\\.NoKernel32|KorvelWindowsServer\\.ServesTheNativeClient)\$"
+    loader_error.log assertion_failure.log -- "$first" "$again 0,0,0,5,13"
 expect_run "a start that failed three times" 1 "not started in /build a third time" \
     never_started.log never_started.log never_started.log -- \
-    "$first" "$again $not_started" "$again $not_started"
+    "$first" "$again 0,0,0,4,11" "$again 0,0,0,4,11"
 expect_run "a failed assertion" 1 "Lobby.ListsTheServer (Failed)" \
     assertion_failure.log -- "$first"
 expect_run "a timeout beside a start that failed" 1 "Server.Hangs (Timeout)" \
     hang_and_fixture.log -- "$first"
-expect_run "a parameter's name, spaces, quotes and brackets in it" 0 "" \
-    parameter_name.log passed.log -- "$first" \
-    "$again ^(BuiltIn/Mission\\.Loads/kr1_5  # GetParam\\(\\) = \"kr1_5\")\$"
+expect_run "a parameter's name, spaces, quotes and brackets in it" 0 \
+    'BuiltIn/Mission.Loads/kr1_5  # GetParam() = "kr1_5": it printed nothing' \
+    parameter_name.log passed.log -- "$first" "$again 0,0,0,1"
 expect_run "a pass" 0 "" passed.log -- "$first"
 
 if [ "$failures" != 0 ]; then
