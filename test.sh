@@ -17,11 +17,12 @@ KR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # and prints a line for each failed test, tab-separated: "start", its
 # number, its name and why, when Wine did not start its program; "failed",
 # its number, its name and ctest's word for it otherwise. Wine did not start it when
-# - its output holds Wine's own words of a start that failed, its loader's
-#   or its server's (these come whatever WINEDEBUG says, but err:module,
-#   which a test's account of a start asks for);
-# - its output holds Wine's report of an unhandled exception before any
-#   line of GoogleTest's, which come from the program's main;
+# - its output holds the words of Wine's loader when it could not load the
+#   program (these come whatever WINEDEBUG says, but err:module, which a
+#   test's account of a start asks for);
+# - its output holds, before any line of GoogleTest's, which come from the
+#   program's main, Wine's report of an unhandled exception or of its
+#   server failing;
 # - it printed nothing and ended within a second: a test's own failure
 #   prints something (GoogleTest's lines, the message a korvel.exe refuses
 #   with), and a CTest fixture's test left out, its set-up failed, prints
@@ -37,7 +38,7 @@ wine_start_failures() {  # LOG
             if (loader != "") {
                 why = "Wine did not start it: " loader
             } else if (crash != "") {
-                why = "Wine reported a crash before its first GoogleTest line: " crash
+                why = "Wine failed before its first GoogleTest line: " crash
             } else if (!printed && seconds >= 0 && seconds < 1) {
                 why = "it printed nothing and ended after " sprintf("%.2f", seconds) " s"
                 if (name in set_up) {
@@ -126,10 +127,20 @@ wine_start_failures() {  # LOG
         /^(\[==========\] |\[ RUN      \] |Running main\(\) from )/ {
             gtest = 1
         }
-        loader == "" && /wine: could not (load |find BaseThreadInitThunk)|wine: failed to (start|open|load|create main module|map the shared user data)|could not exec (wineserver|the wine loader)|wine client error:|the wine server failed to run|err:module:(import_dll|loader_init|LdrInitializeThunk)/ {
+        # The words of the loader of Wine, wherever they come (a process
+        # test gives the output of its korvel.exe in the message of an
+        # assertion).
+        loader == "" && (/wine: could not (load |find BaseThreadInitThunk)/ ||
+                         /wine: failed to create main module/ ||
+                         /err:module:(import_dll|loader_init|LdrInitializeThunk)/) {
             loader = $0
         }
-        !gtest && crash == "" && /wine: Unhandled / {
+        # The server of Wine failing, or its report of an unhandled
+        # exception, before the main of the program.
+        !gtest && crash == "" && (/wine: Unhandled / || /wine client error:/ ||
+                                  /could not exec (wineserver|the wine loader)/ ||
+                                  /the wine server failed to run/ ||
+                                  /wine: failed to map the shared user data/) {
             crash = $0
         }
         END {
@@ -140,8 +151,8 @@ wine_start_failures() {  # LOG
 # wine_ctest DIR JOBS [ctest options...] runs the tests of the build tree
 # DIR that the options choose, JOBS at a time, then those Wine did not start
 # again, by their numbers, with what their CTest fixtures need, and says
-# which and why. It fails when a test failed otherwise, or when Wine did not start
-# one a third time.
+# which and why. It fails when a test failed otherwise, or when Wine did not
+# start one a third time.
 wine_ctest() {  # DIR JOBS [ctest options...]
     local dir=$1 jobs=$2
     shift 2

@@ -30,8 +30,10 @@ expect_verdicts() {  # LOG VERDICT...
         fail "$log gives"$'\n'"$got"$'\n'"in place of"$'\n'"$want"
     fi
 }
-# A failed assertion and a crash inside a test, a Timeout that printed
-# nothing and a fixture's set-up that failed saying why are the tests' own;
+# A failed assertion and a crash inside a test, a process test's failed
+# assertion beside what Wine says when it makes a prefix, a Timeout that
+# printed nothing and a fixture's set-up that failed saying why are the
+# tests' own;
 # a program that printed nothing and ended at once (a parameter's test
 # among them), Wine's loader error (in a process test too, its server's
 # output in the assertion's message), a crash before GoogleTest's first line
@@ -42,6 +44,7 @@ expect_verdicts never_started.log \
     $'start\t4\tServer.MissingDll' $'start\t11\tKorvelServerOnly.RefusesTheImport'
 expect_verdicts loader_error.log \
     $'start\t5\tServer.NoKernel32' $'start\t13\tKorvelWindowsServer.ServesTheNativeClient'
+expect_verdicts fresh_prefix.log $'failed\t16\tKorvelWindowsServer.ServesInAFreshPrefix'
 expect_verdicts crash_at_start.log $'start\t6\tServer.CrashAtStart'
 expect_verdicts crash_in_test.log $'failed\t12\tNet.Joins'
 expect_verdicts hang_and_fixture.log \
