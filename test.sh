@@ -16,7 +16,8 @@ KR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # wine_start_failures LOG reads a ctest run's output (--output-on-failure)
 # and prints a line for each failed test, tab-separated: "start", its
 # number, its name and why, when Wine did not start its program; "failed",
-# its number, its name and ctest's word for it otherwise. Wine did not start it when
+# its number, its name and ctest's word for it otherwise. Wine did not
+# start it when
 # - its output holds the words of Wine's loader when it could not load the
 #   program (these come whatever WINEDEBUG says, but err:module, which a
 #   test's account of a start asks for);
