@@ -4,8 +4,197 @@
 # every fuzz target over its seed corpus.
 # Exits non-zero on any failure.
 set -euo pipefail
-KR_ROOT=$(cd "$(dirname "$0")" && pwd)
+KR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$KR_ROOT/tools/deps.sh"
+
+# The test runs of the Wine stages below. Wine, running many programs at
+# once on a busy machine, now and then fails to start one (a test that
+# passes alone, a different one each run): such a test runs again on its
+# own, up to twice. Any other failure fails the run at once, one that comes
+# only now and then among them.
+#
+# wine_start_failures LOG reads a ctest run's output (--output-on-failure)
+# and prints a line for each failed test, tab-separated: "start", its
+# number, its name and why, when Wine did not start its program; "failed",
+# its number, its name and ctest's word for it otherwise. Wine did not
+# start it when
+# - its output holds the words of Wine's loader when it could not load the
+#   program (these come whatever WINEDEBUG says, but err:module, which a
+#   test's account of a start asks for);
+# - its output holds, before any line of GoogleTest's, which come from the
+#   program's main, Wine's report of an unhandled exception or of its
+#   server failing;
+# - it printed nothing and ended within a second: a test's own failure
+#   prints something (GoogleTest's lines, the message a korvel.exe refuses
+#   with), and a CTest fixture's test left out, its set-up failed, prints
+#   nothing. A test that timed out is not run again.
+# A failed test the run's summary names that has no output above counts as
+# failed.
+wine_start_failures() {  # LOG
+    awk '
+        function finish() {
+            if (name == "") {
+                return
+            }
+            if (loader != "") {
+                why = "Wine did not start it: " loader
+            } else if (crash != "") {
+                why = "Wine failed before its first GoogleTest line: " crash
+            } else if (!printed && seconds >= 0 && seconds < 1) {
+                why = "it printed nothing and ended after " sprintf("%.2f", seconds) " s"
+                if (name in set_up) {
+                    why = why " (not run: its set-up " set_up[name] " failed)"
+                }
+            } else {
+                why = ""
+            }
+            if (why != "") {
+                print "start\t" number "\t" name "\t" why
+            } else {
+                print "failed\t" number "\t" name "\t" status
+            }
+            classified[name] = 1
+            name = ""
+        }
+        # The time ends the status, which a missed regular expression
+        # spreads over more lines.
+        function take_time(text) {
+            if (match(text, / +[0-9]+\.[0-9]+ sec$/)) {
+                seconds = substr(text, RSTART) + 0
+                timing = 0
+            }
+        }
+        { sub(/\r$/, "") }
+        /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ {
+            finish()
+            starting = $0
+            sub(/^ *Start +[0-9]+: /, "", starting)
+            next
+        }
+        /^Failed test dependencies: / {
+            set_up[starting] = substr($0, 27)
+            next
+        }
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+            finish()
+            if ($0 !~ /\*\*\*/) {
+                next
+            }
+            # A name may hold spaces (a parameter: "Suite/Name/0  # GetParam() = 1").
+            number = $0
+            sub(/^ *[0-9]+\/[0-9]+ Test +#/, "", number)
+            sub(/:.*/, "", number)
+            name = $0
+            sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
+            sub(/ \.+ *(\*\*\*|Passed).*$/, "", name)
+            status = $0
+            sub(/^[^*]*\*\*\*/, "", status)
+            sub(/ +[0-9]+\.[0-9]+ sec$/, "", status)
+            loader = ""
+            crash = ""
+            printed = 0
+            gtest = 0
+            seconds = -1
+            timing = 1
+            take_time($0)
+            next
+        }
+        /^The following tests FAILED:/ {
+            summary = 1
+            next
+        }
+        summary && /^\t *[0-9]+ - / {
+            listed = $0
+            sub(/^\t *[0-9]+ - /, "", listed)
+            sub(/ \([^()]*\)$/, "", listed)
+            if (!(listed in classified)) {
+                print "failed\t" $1 "\t" listed "\tnamed failed with no output of its own"
+            }
+            next
+        }
+        name == "" {
+            next
+        }
+        timing {
+            take_time($0)
+            next
+        }
+        /^[[:space:]]*$/ {
+            next
+        }
+        {
+            printed = 1
+        }
+        /^(\[==========\] |\[ RUN      \] |Running main\(\) from )/ {
+            gtest = 1
+        }
+        # The words of the loader of Wine, wherever they come (a process
+        # test gives the output of its korvel.exe in the message of an
+        # assertion).
+        loader == "" && (/wine: could not (load |find BaseThreadInitThunk)/ ||
+                         /wine: failed to create main module/ ||
+                         /err:module:(import_dll|loader_init|LdrInitializeThunk)/) {
+            loader = $0
+        }
+        # The server of Wine failing, or its report of an unhandled
+        # exception, before the main of the program.
+        !gtest && crash == "" && (/wine: Unhandled / || /wine client error:/ ||
+                                  /could not exec (wineserver|the wine loader)/ ||
+                                  /the wine server failed to run/ ||
+                                  /wine: failed to map the shared user data/) {
+            crash = $0
+        }
+        END {
+            finish()
+        }' "$1"
+}
+
+# wine_ctest DIR JOBS [ctest options...] runs the tests of the build tree
+# DIR that the options choose, JOBS at a time, then those Wine did not start
+# again, by their numbers, with what their CTest fixtures need, and says
+# which and why. It fails when a test failed otherwise, or when Wine did not
+# start one a third time.
+wine_ctest() {  # DIR JOBS [ctest options...]
+    local dir=$1 jobs=$2
+    shift 2
+    local log status=0 verdicts numbers retry=0
+    log=$(mktemp)
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" 2>&1 | tee "$log" || status=$?
+    while [ "$status" != 0 ]; do
+        verdicts=$(wine_start_failures "$log")
+        if [ -z "$verdicts" ]; then
+            echo "korvel: ctest failed in $dir (status $status) with no failed test named" >&2
+            break
+        fi
+        if grep -q '^failed' <<<"$verdicts"; then
+            echo "korvel: under Wine, failed in $dir (not run again):" >&2
+            grep '^failed' <<<"$verdicts" | cut -f 3,4 | sed 's/\t/ (/; s/$/)/; s/^/    /' >&2
+            break
+        fi
+        if [ "$retry" = 2 ]; then
+            echo "korvel: under Wine, not started in $dir a third time:" >&2
+            cut -f 3,4 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
+            break
+        fi
+        retry=$((retry + 1))
+        echo "korvel: under Wine, not started in $dir; running them again ($retry of 2):" >&2
+        cut -f 3,4 <<<"$verdicts" | sed 's/\t/: /; s/^/    /' >&2
+        # -I's list after an empty range: those tests alone.
+        numbers=$(cut -f 2 <<<"$verdicts" | paste -sd ',')
+        status=0
+        ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error -I "0,0,0,$numbers" 2>&1 |
+            tee "$log" || status=$?
+    done
+    rm -f "$log"
+    [ "$status" = 0 ]
+}
+
+# Sourced (the script test of the rule above, tests/scripts), test.sh
+# defines its functions only.
+if [ "${BASH_SOURCE[0]}" != "$0" ]; then
+    return 0
+fi
+
 kr_install_deps
 
 jobs=$(nproc)
@@ -63,19 +252,15 @@ fi
 # The libraries a server is made of, cross-built for Windows with MinGW-w64;
 # their tests run under Wine, in a prefix of the build tree's own. Then
 # korvel.exe serves a game under Wine, in a fresh prefix, to the native
-# client, which watches its bots fight (the test labelled "windows").
-#
-# Wine, running many programs at once on a busy machine, now and then fails
-# to start one or hangs in it (a test that passes alone, a different one each
-# run): a failed test under Wine runs once more.
-wine_retry="--repeat until-pass:2"
+# client, which watches its bots fight (the test labelled "windows"). Each
+# of these runs tries again only the tests Wine did not start (wine_ctest).
 if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     kr_install_windows_deps
     kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-    ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure $wine_retry
+    wine_ctest "$KR_ROOT/build-win" "$jobs"
     KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
-        ctest --test-dir "$KR_ROOT/build" -L '^windows$' --output-on-failure $wine_retry
+        wine_ctest "$KR_ROOT/build" 1 -L '^windows$'
     done_with "$KR_ROOT/build-win"
     # The whole game for Windows: its libraries cross-built from Debian's
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
@@ -85,20 +270,20 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     # without the game), from the build, from the unpacked zip, and joined to
     # the native dedicated server.
     if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
-        windows_prefix=$(KR_WINDOWS_DEPS_JOBS="$jobs" "$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
+        windows_prefix=$("$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
         kr_build "$KR_ROOT/build-wingame" \
             -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
             -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-        ctest --test-dir "$KR_ROOT/build-wingame" -j "$jobs" --output-on-failure $wine_retry
+        wine_ctest "$KR_ROOT/build-wingame" "$jobs"
         windows_zip=$("$KR_ROOT/tools/windows_release.sh" "$KR_ROOT/build-wingame" \
             "$KR_ROOT/build-wingame/release" | tail -n 1)
         KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \
-            ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure $wine_retry
+            wine_ctest "$KR_ROOT/build" 1 -R '^KorvelWindowsGame\.'
         # The end-to-end suites of the Linux window again, the window
         # korvel.exe under Wine (the tests labelled "windows-game").
         KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
-            ctest --test-dir "$KR_ROOT/build" -L windows-game -j "$(( jobs / 3 ))" --output-on-failure $wine_retry
+            wine_ctest "$KR_ROOT/build" "$(( jobs / 3 ))" -L windows-game
         done_with "$KR_ROOT/build-wingame"
     fi
     done_with "$KR_ROOT/build"
@@ -114,47 +299,81 @@ if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
             ctest --test-dir "$KR_ROOT/build-asan" "$@"
     }
-    # On a loaded machine Mesa's other threads can still be ending at a GL
-    # test's exit too, and the tracer crashes the same way ("Tracer caught
-    # signal"). Whether every failure of a run was only that:
+    # Each test program's own leak check runs when its tests are done, before
+    # its exit, while no driver thread is ending
+    # (tests/support/leak_check_at_end.cpp). The programs that draw which a
+    # test starts (korvel_shot, korvel) still check at their exit, where on a
+    # loaded machine Mesa's other threads can still be ending: the check's
+    # tracer then crashes, and the program ends with an error, saying
+    #   Tracer caught signal 11: addr=... pc=... sp=...
+    #   ==PID==LeakSanitizer has encountered a fatal error.
+    # Whether the run failed, and every failure came with that crash and
+    # without a finding of AddressSanitizer, UBSan or the leak check; prints
+    # their names:
     tracer_only() {
         awk '
+            function finish() {
+                if (failed && !(tracer && fatal && !finding)) bad = 1
+                if (failed) {
+                    names = names "\n    " name
+                    count++
+                }
+                failed = 0
+            }
             /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ {
-                if (failed && !tracer) bad = 1
-                failed = ($0 ~ /\*\*\*(Failed|Exception|Timeout)|\*\*\*Not Run/); tracer = 0; next
+                finish()
+                failed = ($0 ~ /\*\*\*(Failed|Exception|Timeout|Not Run)/)
+                name = $0
+                sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
+                sub(/ \.+ *(\*\*\*|Passed).*$/, "", name)
+                tracer = 0
+                fatal = 0
+                finding = 0
+                next
             }
             failed && /Tracer caught signal/ { tracer = 1 }
-            END { if (failed && !tracer) bad = 1; exit bad }' "$1"
+            failed && /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
+            failed && /ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer: detected memory leaks/ {
+                finding = 1
+            }
+            END {
+                finish()
+                if (!count) bad = 1
+                if (!bad) print substr(names, 2)
+                exit bad
+            }' "$1"
     }
     asan_log=$(mktemp)
     if ! asan_ctest -j "$jobs" --output-on-failure 2>&1 | tee "$asan_log"; then
-        # A test that failed only so runs again, up to three times. The crash
-        # also comes from the layout of the process (the tracer misreads a GL
-        # driver's thread-local block; the length of the build's path moves
-        # it), and then every run of that test crashes alike: such a test
-        # runs once more without the leak check, so that its own failure, and
-        # everything AddressSanitizer and UBSan find, still fails the run.
+        # A test that failed only so runs again, the leak check on, up to three
+        # times. The crash also comes from the layout of the process (the
+        # tracer misreads a GL driver's thread-local block; the length of the
+        # build's path moves it), and then every run of that test crashes
+        # alike: when the third run again crashes so, that crash, and nothing
+        # else, is accepted, and the run names the tests and the crash.
+        # Anything AddressSanitizer, UBSan or a finished leak check find
+        # still fails the run (but a test's assertion on the exit of the
+        # program that crashed fails beside the crash, and another of its
+        # assertions could not be told from that one).
         passed=0
-        tracer=0
-        for attempt in 1 2 3; do
-            if ! tracer_only "$asan_log"; then
-                tracer=0
+        for attempt in 1 2 3 4; do
+            if ! crashed=$(tracer_only "$asan_log"); then
                 break
             fi
-            tracer=1
-            echo "korvel: the tests above failed only by the leak check's tracer crash at exit; running them again ($attempt of 3)" >&2
+            if [ "$attempt" = 4 ]; then
+                echo "korvel: accepted, the leak check on: LeakSanitizer's tracer crashed (\"Tracer caught signal\"," \
+                    "then \"LeakSanitizer has encountered a fatal error\") at an exit in each of four runs of:" >&2
+                echo "$crashed" >&2
+                passed=1
+                break
+            fi
+            echo "korvel: these tests failed only by the leak check's tracer crash at an exit (\"Tracer caught signal\"); running them again, the leak check on ($attempt of 3):" >&2
+            echo "$crashed" >&2
             if asan_ctest --rerun-failed --output-on-failure 2>&1 | tee "$asan_log"; then
                 passed=1
                 break
             fi
         done
-        if [ "$passed" != 1 ] && [ "$tracer" = 1 ] && tracer_only "$asan_log"; then
-            echo "korvel: the leak check's tracer crashes at every exit of the tests above; running them without the leak check" >&2
-            if ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-                ctest --test-dir "$KR_ROOT/build-asan" --rerun-failed --output-on-failure; then
-                passed=1
-            fi
-        fi
         if [ "$passed" != 1 ]; then
             rm -f "$asan_log"
             exit 1

@@ -74,6 +74,8 @@ kr_install_packages() {  # PACKAGE...
 # A tree that exists takes the options again: ./run.sh and ./test.sh share
 # build/, and test.sh's -DKR_WERROR=ON must hold there too. An option left
 # out keeps its cached value, so the two scripts do not undo each other.
+# The compile jobs are as many as the memory available holds (the sanitizer
+# build's compilers take more, kr_build_jobs), and the count is said once.
 kr_build() {
     local dir=$1
     shift
@@ -82,6 +84,33 @@ kr_build() {
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
     cmake -S "$KR_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+    local per_job=2 jobs available
+    if grep -qs '^KR_SANITIZE:BOOL=ON$' "$dir/CMakeCache.txt"; then
+        per_job=3
+    fi
+    read -r jobs available < <(kr_build_jobs "$per_job")
+    echo "korvel: building $dir with $jobs jobs ($available GB available)" >&2
     CCACHE_BASEDIR="$KR_ROOT" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-6G}" \
-        cmake --build "$dir" -- --quiet
+        cmake --build "$dir" -j "$jobs" -- --quiet
+}
+
+# The number of compile jobs a build runs, then the gigabytes of memory
+# available now (MemAvailable): one a core, but no more than that memory
+# holds at GB_PER_JOB gigabytes a job, and at least one. A job a core had
+# the kernel kill compilers ("Killed signal terminated program cc1plus")
+# on a machine of 15 cores and 24 GB with other work beside it; a compiler
+# is given about 2 GB, under the sanitizers about 3.
+kr_build_jobs() {  # GB_PER_JOB
+    awk -v per_job="$1" -v cores="$(nproc)" '
+        /^MemAvailable:/ { kb = $2 }
+        END {
+            if (kb == "") {
+                print cores, "?"
+                exit
+            }
+            jobs = int(kb / (per_job * 1048576))
+            if (jobs > cores) jobs = cores
+            if (jobs < 1) jobs = 1
+            printf "%d %.1f\n", jobs, kb / 1048576
+        }' /proc/meminfo
 }

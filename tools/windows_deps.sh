@@ -24,7 +24,10 @@ set -euo pipefail
 KR_ROOT=${KR_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 KR_WINDOWS_DEPS=${KR_WINDOWS_DEPS:-$HOME/.cache/korvel/windows-deps}
 KR_WD_PREFIX=$KR_WINDOWS_DEPS/prefix
-KR_WD_JOBS=${KR_WINDOWS_DEPS_JOBS:-$(nproc)}
+# The compile jobs of each library's build: KR_WINDOWS_DEPS_JOBS, or as many
+# as the memory available holds (kr_build_jobs, tools/deps.sh), chosen when
+# the first library is built.
+KR_WD_JOBS=${KR_WINDOWS_DEPS_JOBS:-}
 KR_WD_TRIPLE=x86_64-w64-mingw32
 
 # What the recipes need on the build machine besides the cross compilers:
@@ -346,6 +349,13 @@ kr_windows_deps() {
         if [ "$updated" = 0 ]; then
             kr_wd_apt_update
             updated=1
+            if [ -z "$KR_WD_JOBS" ]; then
+                local available
+                read -r KR_WD_JOBS available < <(kr_build_jobs 2)
+                kr_wd_log "building with $KR_WD_JOBS jobs ($available GB available)"
+            else
+                kr_wd_log "building with $KR_WD_JOBS jobs (KR_WINDOWS_DEPS_JOBS)"
+            fi
         fi
         if ! version=$(cd "$dir" && kr_wd_fetch_matching "$src" "$wanted"); then
             kr_wd_log "cannot fetch the source of $src $wanted from deb.debian.org"
