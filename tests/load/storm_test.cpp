@@ -111,10 +111,15 @@ TEST_F(ServerUnderLoad, AConnectionStormKeepsTheLimitsAndTheJoinedClientsPlaying
     EXPECT_LE(static_cast<double>(challenges), 10.0 + 10.0 * std::max(answered_over, 1.0) + 12.0)
         << "answered over " << answered_over << " s";
 
-    // The rest join: those that find room play, 6 are turned away.
+    // The rest join: those that find room play, 6 are turned away. They come
+    // four a second: all at 127.0.0.1, they share one address's connect
+    // budget of five a second. A crowd that asked at once would queue past
+    // the client's 5 s connect time-out and try again, and a seat accepted
+    // for an attempt its client had just given up stays taken until it
+    // times out.
     test::KorvelProcess joining(
         load(port, {"--clients", std::to_string(late_clients), "--duration", "25", "--seed", "2",
-                    "--name", "late", "--allow-reject", "CR_SERVERFULL"}));
+                    "--name", "late", "--allow-reject", "CR_SERVERFULL", "--join-spread", "250"}));
     EXPECT_EQ(joining.wait_exit(180s), std::optional<int>(0)) << load_out() << load_err();
     EXPECT_EQ(total("connected at the end"), std::optional<std::uint64_t>(room - early_clients))
         << load_out();
