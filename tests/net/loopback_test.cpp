@@ -181,7 +181,7 @@ TEST(Loopback, WrongProtocolVersionIsRejected) {
 TEST(Loopback, SixtyFifthClientFindsTheServerFull) {
     AdmittingServer server;
     std::vector<std::unique_ptr<NetClient>> clients;
-    // The server admits ten connect requests a second, five of them from one
+    // The server admits ten connect requests a second, at most five from one
     // address; each client starts 120 ms of session time after the one
     // before, at a loopback address of its own as 65 players would be.
     for (int i = 0; i < 65; ++i) {
