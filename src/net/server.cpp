@@ -28,7 +28,10 @@ static_assert(std::is_same_v<std::variant_alternative_t<kDataKind, GamePacket>, 
 
 NetServer::NetServer(std::unique_ptr<Transport> transport, NetServerConfig config,
                      std::uint64_t seed)
-    : config_(std::move(config)), transport_(std::move(transport)) {
+    : config_(std::move(config)),
+      transport_(std::move(transport)),
+      connect_budgets_(static_cast<double>(config_.connect_rate_per_address),
+                       static_cast<std::size_t>(config_.max_connect_budgets)) {
     generator_.state = seed != 0 ? seed : random_seed();
     cookie_k0_ = generator_.next();
     cookie_k1_ = generator_.next();
@@ -157,6 +160,11 @@ void NetServer::handle_data(std::span<const std::uint8_t> bytes, Source& source,
 
 void NetServer::handle_connect_request(const ConnectRequest& request, const SocketAddress& source,
                                        NetTime now) {
+    // The source's own budget first: a request past it spends nothing of
+    // what the other addresses share.
+    if (!connect_budgets_.take(source, now)) {
+        return;
+    }
     if (!connect_bucket_.take(static_cast<double>(config_.connect_rate), now)) {
         return;
     }
@@ -346,6 +354,7 @@ void NetServer::run_timers(NetTime now) {
         entry =
             !source.bucket && source.client == nullptr ? sources_.erase(entry) : std::next(entry);
     }
+    connect_budgets_.forget_full(now);
     std::erase_if(malformed_, [&](const auto& entry) { return !clients_.contains(entry.first); });
 
     std::vector<std::uint32_t> timed_out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/address.h"
+#include "net/connect_budget.h"
 #include "net/connection.h"
 #include "net/disconnect.h"
 #include "net/net_time.h"
@@ -31,7 +32,19 @@ struct NetServerConfig {
     std::uint64_t max_connections = 64;
     std::uint64_t max_pending_per_address = 4;
     std::uint64_t max_pending = 64;
-    std::uint32_t connect_rate = 10;   // ConnectRequests per second, whole server
+    std::uint32_t connect_rate = 10;  // ConnectRequests per second, whole server
+    // ConnectRequests per second from one source address (an IPv6 address by
+    // its /64), five at once, checked before the server-wide rate. A client
+    // resends its request every 0.25 s until its 5 s connect time-out, four a
+    // second: a client alone at its address is never held back by its own
+    // budget however many of its datagrams are lost, and the few players
+    // behind one router each get in within a few resends. One address's flood
+    // takes at most half the server-wide rate, which refills faster than that,
+    // so a newcomer from elsewhere finds it unspent.
+    std::uint32_t connect_rate_per_address = 5;
+    // Source addresses whose connect budget is kept at once; past them a new
+    // address gets no answer until a kept budget has filled up again.
+    std::uint64_t max_connect_budgets = 4096;
     std::uint32_t datagram_rate = 64;  // datagrams per second and source address
     std::uint32_t malformed_limit = 100;
     std::uint16_t protocol_version = kProtocolVersion;
@@ -141,6 +154,8 @@ public:
     std::vector<std::uint32_t> connection_ids() const;  // ascending
     std::size_t connection_count() const { return clients_.size(); }
     std::size_t pending_count() const { return pending_.size(); }
+    // The source addresses whose connect budget is kept.
+    std::size_t connect_budget_count() const { return connect_budgets_.size(); }
     const std::vector<MasterRegistration>& master_registrations() const { return masters_; }
     void set_info_record(std::optional<std::vector<std::uint8_t>> record);
     Transport& transport() { return *transport_; }
@@ -202,6 +217,7 @@ private:
     std::unordered_map<SocketAddress, Source, SocketAddressHash> sources_;
     std::map<std::uint64_t, PendingHandshake> pending_;
     std::unordered_map<std::uint64_t, Outcome> outcomes_;
+    ConnectBudgets connect_budgets_;
     TokenBucket connect_bucket_;
     std::unordered_map<std::uint32_t, MalformedWindow> malformed_;
     std::vector<MasterRegistration> masters_;

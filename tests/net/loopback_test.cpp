@@ -53,8 +53,9 @@ bool until(const std::function<bool()>& step) {
     return true;
 }
 
-std::unique_ptr<Transport> loopback_socket() {
-    auto bound = bind_udp_socket_at(SocketAddress::loopback_v4(0));
+std::unique_ptr<Transport> loopback_socket(
+    const SocketAddress& at = SocketAddress::loopback_v4(0)) {
+    auto bound = bind_udp_socket_at(at);
     if (!bound.ok()) {
         ADD_FAILURE() << "bind: " << bound.error();
         return nullptr;
@@ -180,12 +181,15 @@ TEST(Loopback, WrongProtocolVersionIsRejected) {
 TEST(Loopback, SixtyFifthClientFindsTheServerFull) {
     AdmittingServer server;
     std::vector<std::unique_ptr<NetClient>> clients;
-    // The server admits ten connect requests a second; each client starts
-    // 120 ms of session time after the one before.
+    // The server admits ten connect requests a second, at most five from one
+    // address; each client starts 120 ms of session time after the one
+    // before, at a loopback address of its own as 65 players would be.
     for (int i = 0; i < 65; ++i) {
         SCOPED_TRACE(i);
         const NetTime now = i * 120ms;
-        clients.push_back(loopback_client(100 + static_cast<std::uint64_t>(i)));
+        clients.push_back(loopback_client(
+            100 + static_cast<std::uint64_t>(i), {},
+            loopback_socket(SocketAddress::v4(127, 0, 1, static_cast<std::uint8_t>(i + 1), 0))));
         NetClient& client = *clients.back();
         ASSERT_TRUE(client.connect(server.address(), kPayload, now).ok());
         ASSERT_TRUE(pump(client, server, now, [&] { return settled(client); }));

@@ -38,11 +38,15 @@ DisconnectReason protocol_error(std::string text) {
 // with hand-built datagrams and the session layer by calling the server.
 class NetServerTest : public ::testing::Test {
 protected:
-    NetServerTest() {
-        NetServerConfig config;
+    NetServerTest() { restart({}); }
+
+    // A fresh server of this configuration (its build set to the test's).
+    void restart(NetServerConfig config) {
         config.build = kBuild;
+        server.reset();  // its address is free for the next one
         server = std::make_unique<NetServer>(
             std::make_unique<test::MemoryTransport>(network, kServerAddress), config, 7);
+        network->log.clear();
     }
 
     struct Client {
@@ -263,6 +267,94 @@ TEST_F(NetServerTest, ConnectRequestsBeyondTheServerWideRateGetNoAnswer) {
     poll();
     EXPECT_EQ(packets_to(client_at(10)).size(), 1u);
     EXPECT_EQ(packets_to(client_at(11)).size(), 0u);
+}
+
+SocketAddress ipv6_at(std::uint16_t subnet, std::uint16_t host, std::uint16_t port = 5000) {
+    // 2001:db8:0:subnet::host
+    return SocketAddress::v6(
+        {0x20, 0x01, 0x0d, 0xb8, 0, 0, static_cast<std::uint8_t>(subnet >> 8),
+         static_cast<std::uint8_t>(subnet), 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(host >> 8),
+         static_cast<std::uint8_t>(host)},
+        port);
+}
+
+// A storm of 1,000 ConnectRequests a second for 2 s from one source: the
+// ports of one IPv4 address, or the addresses of one IPv6 /64. Each 200 ms
+// a round of one request from each of its 200 sources, and from the second
+// round on a newcomer behind it in the same read, from an IPv4 and an IPv6
+// address in turn. The storm has five challenges at once and five a second,
+// 15 in all; each newcomer is challenged at its first request, where the
+// server-wide ten a second alone would all have gone to the storm.
+TEST_F(NetServerTest, AStormFromOneAddressLeavesNewcomersFromOthersChallenged) {
+    struct Case {
+        const char* name;
+        SocketAddress (*storm)(std::uint16_t i);
+    };
+    const Case kCases[] = {
+        {"IPv4 address, 200 ports",
+         [](std::uint16_t i) { return SocketAddress::v4(10, 0, 1, 1, 5000 + i); }},
+        {"IPv6 /64, 200 addresses", [](std::uint16_t i) { return ipv6_at(1, 1 + i); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        restart({});
+        std::size_t storm_challenges = 0;
+        std::uint64_t nonce = 1;
+        for (std::uint8_t round = 0; round <= 10; ++round) {
+            SCOPED_TRACE(static_cast<int>(round));
+            for (std::uint16_t i = 0; i < 200; ++i) {
+                send(c.storm(i), ConnectRequest{kProtocolVersion, kBuild, nonce++});
+            }
+            const SocketAddress newcomer =
+                round % 2 == 1 ? client_at(100 + round) : ipv6_at(2, round);
+            if (round > 0) {
+                send(newcomer, ConnectRequest{kProtocolVersion, kBuild, nonce++});
+            }
+            poll();
+            if (round > 0) {
+                const auto sent = packets_to(newcomer);
+                ASSERT_EQ(sent.size(), 1u) << ip_text(newcomer);
+                EXPECT_TRUE(std::holds_alternative<Challenge>(sent[0])) << ip_text(newcomer);
+            }
+            for (std::uint16_t i = 0; i < 200; ++i) {
+                storm_challenges += packets_to(c.storm(i)).size();
+            }
+            now += 200ms;  // one token back for the storm's source
+        }
+        EXPECT_EQ(storm_challenges, 15u);
+    }
+}
+
+// The budgets a flood of addresses makes are bounded: past the largest
+// number kept, a new address is not answered until a kept budget has filled
+// up again, when it is forgotten as a fresh one would be the same.
+TEST_F(NetServerTest, ConnectBudgetsAreBoundedAndForgottenOnceFullAgain) {
+    NetServerConfig config;
+    config.max_connect_budgets = 3;
+    restart(config);
+    for (std::uint8_t host = 1; host <= 4; ++host) {
+        send(client_at(host), ConnectRequest{kProtocolVersion, kBuild, host});
+    }
+    poll();
+    for (std::uint8_t host = 1; host <= 4; ++host) {
+        SCOPED_TRACE(static_cast<int>(host));
+        EXPECT_EQ(packets_to(client_at(host)).size(), host <= 3 ? 1u : 0u);
+    }
+    EXPECT_EQ(server->connect_budget_count(), 3u);
+
+    now += 100ms;  // each of the three at 4.5 of 5
+    send(client_at(4), ConnectRequest{kProtocolVersion, kBuild, 4});
+    poll();
+    EXPECT_TRUE(packets_to(client_at(4)).empty());
+    EXPECT_EQ(server->connect_budget_count(), 3u);
+
+    now += 100ms;  // full again: forgotten
+    poll();
+    EXPECT_EQ(server->connect_budget_count(), 0u);
+    send(client_at(4), ConnectRequest{kProtocolVersion, kBuild, 4});
+    poll();
+    EXPECT_EQ(packets_to(client_at(4)).size(), 1u);
+    EXPECT_EQ(server->connect_budget_count(), 1u);
 }
 
 TEST_F(NetServerTest, AcceptsCookiesOfTheCurrentAndPreviousWindowOnly) {

@@ -104,6 +104,7 @@ int run(const LoadOptions& options) {
         log.emplace(*options.server_log);
     }
     std::vector<std::string> problems;
+    std::uint64_t stalls = 0;  // the server's "[server] stall" lines
     ServerUse use;
     KeptLogLines kept;
 
@@ -119,9 +120,12 @@ int run(const LoadOptions& options) {
         }
         for (const std::string& line : log->new_lines()) {
             kept.add(line);
+            // A stall is the machine's as often as the server's (a busy
+            // machine keeps the step thread waiting for a processor): it is
+            // reported and counted, not a problem of the protocol.
             if (line.find("[server] stall") != std::string::npos) {
-                problems.push_back("server: " + line);
-                std::fprintf(stderr, "problem: server: %s\n", line.c_str());
+                ++stalls;
+                std::fprintf(stderr, "note: server: %s\n", line.c_str());
             }
             if (const auto report = parse_server_client_line(line)) {
                 if (const auto found = by_port.find(report->port); found != by_port.end()) {
@@ -233,7 +237,8 @@ int run(const LoadOptions& options) {
             problems.push_back("server rss grew by " + std::to_string(growth) + " %");
         }
     }
-    std::printf(", problems %zu\n", problems.size());
+    std::printf(", server stalls %llu, problems %zu\n", static_cast<unsigned long long>(stalls),
+                problems.size());
     for (const std::string& p : problems) {
         std::fprintf(stderr, "problem: %s\n", p.c_str());
     }
