@@ -98,8 +98,11 @@ function(check pattern allowed)
   endforeach()
 endfunction()
 
-set(log "engine/console/console_log\\.h$")
+# The log and its standard output's writer include nothing else of the
+# engine.
+set(log "engine/console/console_(log|echo)\\.h$")
 check("engine/console/console_log.*" "^${log}")
+check("engine/console/console_echo.*" "^${log}")
 check("engine/world/*" "^engine/world/|^${log}")
 check("engine/session/*" "^engine/session/|^engine/world/|^${log}")
 check("engine/userdata/*" "^engine/userdata/")

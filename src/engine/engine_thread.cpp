@@ -87,8 +87,11 @@ Status run_dedicated(const LaunchOptions& options) {
         }
         return err(std::string(kNoNetworkServer));
     }
-    write_shell_line(stdout, "dedicated server listening on " + net::address_text(*address) +
-                                 "\nconsole: type `help` for commands\n");
+    // For the operator alone, and never waited for: a server whose output
+    // nobody reads still serves.
+    console_output_line(host->console.log,
+                        "dedicated server listening on " + net::address_text(*address));
+    console_output_line(host->console.log, "console: type `help` for commands");
     ConsoleInput console = spawn_console_thread();
     HostRulesHooks hooks(*host);
     HostParts parts(*host, hooks);

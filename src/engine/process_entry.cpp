@@ -13,6 +13,10 @@
 namespace kr::engine {
 
 int run_process(std::span<const std::string> args, const EngineBody& body) {
+    // Before any file is opened: a stream the process was started without
+    // would otherwise become the first file it opens (console.log), and
+    // every line echoed to standard output would land in it as well.
+    platform::open_missing_standard_streams();
     // A closed pipe on standard output must reach the console log's own
     // handling instead of ending the process.
     platform::ignore_broken_pipe_signal();

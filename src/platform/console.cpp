@@ -1,14 +1,28 @@
 #include "platform/console.h"
 
-#ifdef _WIN32
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace kr::platform {
+
+namespace {
+
+OutputFailure output_failure(int error) {
+    return OutputFailure{error == EBADF || error == EPIPE,
+                         error != 0 ? std::strerror(error) : "unknown error"};
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -56,6 +70,25 @@ bool attach_console(bool server_mode) {
 // with an error already.
 void ignore_broken_pipe_signal() {}
 
+void open_missing_standard_streams() {}
+
+// The C library's descriptor of the stream, in text mode: the one a console
+// attached after the start was opened on (open_streams_on_console).
+Result<void, OutputFailure> write_standard_output(std::string_view bytes) {
+    const int fd = _fileno(stdout);
+    if (fd < 0) {
+        return err(output_failure(EBADF));
+    }
+    while (!bytes.empty()) {
+        const int written = _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
+        if (written < 0) {
+            return err(output_failure(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
 #else
 
 bool attach_console(bool server_mode) {
@@ -65,6 +98,34 @@ bool attach_console(bool server_mode) {
 
 void ignore_broken_pipe_signal() {
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+void open_missing_standard_streams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number is the missing stream's own.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            (void)::dup2(opened, fd);
+            (void)::close(opened);
+        }
+    }
+}
+
+Result<void, OutputFailure> write_standard_output(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return err(output_failure(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
 }
 
 #endif

@@ -58,6 +58,12 @@ public:
         std::string program = {};
         // Empty: the test's own working folder.
         std::filesystem::path cwd = {};
+        // POSIX only: standard output is this descriptor of the test's own
+        // (a pipe it never reads, a terminal) in place of the file `out`;
+        // the test still owns it and closes its own copy.
+        std::optional<int> out_fd = std::nullopt;
+        // POSIX only: standard output closed, as a shell's `>&-` starts it.
+        bool out_closed = false;
     };
 #ifdef _WIN32
     using Id = DWORD;
@@ -231,16 +237,27 @@ inline KorvelProcess::KorvelProcess(const Start& start) {
     if (start.stdin_pipe && ::pipe(pipe_fds) != 0) {
         return;
     }
+    if (start.stdin_pipe) {
+        // A line written to a process that has ended fails write_stdin
+        // instead of ending the test program.
+        ::signal(SIGPIPE, SIG_IGN);
+    }
     // Opened before the fork, so that a caller reading them after this
     // returns never sees what an earlier process of the same files wrote.
-    const int out = ::open(start.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool out_file = !start.out_fd && !start.out_closed;
+    const int out =
+        out_file ? ::open(start.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     const int err = ::open(start.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         const int in = start.stdin_pipe ? pipe_fds[0] : ::open("/dev/null", O_RDONLY);
         ::dup2(in, 0);
-        ::dup2(out, 1);
+        if (start.out_closed) {
+            ::close(1);
+        } else {
+            ::dup2(start.out_fd.value_or(out), 1);
+        }
         ::dup2(err, 2);
         if (start.stdin_pipe) {
             ::close(pipe_fds[1]);
@@ -330,6 +347,17 @@ inline constexpr const char* kNoSigterm =
 inline std::string read_text(const std::filesystem::path& path) {
     auto text = platform::read_whole_file(path);
     return text.ok() ? std::move(text).value() : std::string();
+}
+
+// How many times `part` occurs in `text` (a process's output), the
+// occurrences not overlapping.
+inline std::size_t count_text(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + part.size())) {
+        ++n;
+    }
+    return n;
 }
 
 // What the process printed into `file`, its lines ended by LF alone: a

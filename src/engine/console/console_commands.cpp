@@ -402,6 +402,16 @@ std::string set_value(HostContext& host, const console::Set& set) {
 std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE* out) {
     std::size_t count = 0;
     bool output = true;
+    // Standard output is the log's own: its queue never keeps the loop
+    // waiting on an operator who does not read, and its failure only ends
+    // the echo. Another stream (a test's file) is written here.
+    const auto answer = [&](const std::string& text) {
+        if (out == stdout) {
+            console_output_line(host.console.log, text);
+        } else {
+            output = output && write_output_line(out, text);
+        }
+    };
     while (std::optional<std::string> line = take_console_line(input)) {
         // Without echo the operator would not see what the command logged.
         std::vector<std::string> logged;
@@ -413,11 +423,11 @@ std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE*
         host.console.log.capture = nullptr;
         if (show_logged) {
             for (const std::string& text : logged) {
-                output = output && write_output_line(out, text);
+                answer(text);
             }
         }
         for (const std::string& reply : replies) {
-            output = output && write_output_line(out, reply);
+            answer(reply);
         }
         ++count;
     }

@@ -35,8 +35,9 @@ inline constexpr std::string_view kHiddenValue = "********";
 // Runs every line waiting in the channel, without waiting for more, and
 // returns how many ran. For each: the answers are written to `out`, each
 // with a line feed; when the log's echo is off, the lines the command logged
-// are written there first. An output that has gone (a closed descriptor, a
-// pipe without reader) only loses the answers; any other failed write panics.
+// are written there first. Standard output is reached through the log's
+// output queue (console_output_line), which never waits; a stream that fails
+// only loses the answers.
 std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE* out = stdout);
 
 // Parses and carries out one line; returns the answers.

@@ -1,33 +1,63 @@
 #include "engine/console/console_log.h"
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "platform/file_write.h"
-#include "platform/panic.h"
 
 namespace kr::engine {
 
 bool write_output_line(std::FILE* out, std::string_view text) {
-    errno = 0;
     bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     written = std::fputc('\n', out) != EOF && written;
     written = std::fflush(out) == 0 && written;
-    if (written) {
-        return true;
-    }
-    const int error = errno;
     // Leave the stream usable for the next attempt, whoever makes it.
     std::clearerr(out);
-    // A process started without standard output (a closed descriptor, a GUI
-    // process) or whose output pipe lost its reader just loses its echo; a
-    // server goes on writing its log file. Any other failure is fatal.
-    if (error == EBADF || error == EPIPE) {
-        return false;
+    return written;
+}
+
+namespace {
+
+// Into the file, the capture and the kept lines: everything but the echo.
+void record_line(ConsoleLog& log, std::uint8_t level, std::string_view text) {
+    if (log.file) {
+        std::string line;
+        line.reserve(text.size() + 1);
+        line.append(text);
+        line.push_back('\n');
+        // One write for the whole line; a failure only costs this line.
+        if (std::fwrite(line.data(), 1, line.size(), log.file.get()) != line.size()) {
+            std::clearerr(log.file.get());
+        }
     }
-    platform::panic(std::string("failed writing to standard output: ") +
-                    (error != 0 ? std::strerror(error) : "unknown error"));
+    if (log.capture) {
+        log.capture->emplace_back(text);
+    }
+    if (log.lines.size() < kConsoleLogMaxLines) {
+        log.lines.push_back(ConsoleLine{level, std::string(text)});
+    }
+}
+
+}  // namespace
+
+ConsoleLog::~ConsoleLog() {
+    if (!output) {
+        return;
+    }
+    // The writer's last chance: what waits is written while the output
+    // reads, and the count of what it lost is said where it can be.
+    const bool written = output->wait_written(kEchoStallLimit);
+    if (const std::uint64_t dropped = output->queue().take_drops(); dropped > 0) {
+        const std::string note = not_echoed_text(dropped);
+        if (written) {
+            (void)output->push(note);
+        }
+        record_line(*this, 1, note);
+    }
+    if (const auto failure = output->queue().failure();
+        failure && !failure->gone && !output->failure_noted) {
+        record_line(*this, 1, echo_stopped_text(failure->reason));
+    }
+    output.reset();
 }
 
 ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir, bool echo) {
@@ -66,27 +96,35 @@ std::size_t console_line_memory(std::string_view text) {
     return (text.size() + 1 + sizeof(std::size_t) + kStep - 1) / kStep * kStep;
 }
 
-void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
-    std::string line;
-    line.reserve(text.size() + 1);
-    line.append(text);
-    line.push_back('\n');
-
-    if (log.echo && !write_output_line(stdout, text)) {
+void console_output_line(ConsoleLog& log, std::string_view text) {
+    if (!log.output) {
+        log.output = std::make_unique<EchoOutput>(standard_output_sink());
+    }
+    EchoOutput& output = *log.output;
+    if (output.failure_noted) {
+        return;
+    }
+    if (const auto failure = output.queue().failure()) {
+        output.failure_noted = true;
         log.echo = false;
-    }
-    if (log.file) {
-        // One write for the whole line; a failure only costs this line.
-        if (std::fwrite(line.data(), 1, line.size(), log.file.get()) != line.size()) {
-            std::clearerr(log.file.get());
+        if (!failure->gone) {
+            record_line(log, 1, echo_stopped_text(failure->reason));
         }
+        return;
     }
-    if (log.capture) {
-        log.capture->emplace_back(text);
+    if (const std::uint64_t dropped = output.queue().take_drops_when_written(); dropped > 0) {
+        const std::string note = not_echoed_text(dropped);
+        record_line(log, 1, note);
+        (void)output.push(note);
     }
-    if (log.lines.size() < kConsoleLogMaxLines) {
-        log.lines.push_back(ConsoleLine{level, std::string(text)});
+    (void)output.push(text);
+}
+
+void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
+    if (log.echo) {
+        console_output_line(log, text);
     }
+    record_line(log, level, text);
 }
 
 std::string console_one_line(std::string_view text) {

@@ -650,12 +650,14 @@ TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
         HostContext host;
         host.console.log = open_console_log(user, true);
         console_log(host.console.log, 0, "first");
-        const bool echo_stopped = !host.console.log.echo;
+        // The writer finds the output gone, and the next line learns it.
+        const bool written = host.console.log.output->wait_written(std::chrono::seconds(10));
         auto [sender, input] = make_console_channel();
         if (!sender.send("echo second") || !sender.send("quit")) {
             std::_Exit(3);
         }
         const std::size_t ran = run_console_lines(input, host, stdout);
+        const bool echo_stopped = !written && !host.console.log.echo;
         std::_Exit(echo_stopped && ran == 2 && host.quit_requested ? 0 : 4);
     }
     ::close(stdin_pipe[0]);

@@ -1,5 +1,6 @@
 #include "engine/console/console_log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,13 @@ void with_stdout(int fd, const std::function<void()>& work) {
     close(saved);
 }
 
+// Waits until the log's writer has written what waits for it, or failed.
+void settle(ConsoleLog& log) {
+    if (log.output) {
+        (void)log.output->wait_written(std::chrono::seconds(30));
+    }
+}
+
 class ConsoleLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,17 +87,22 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    // Runs `work` and returns what it wrote to standard output.
-    std::string capture_stdout(const std::function<void()>& work) {
+    // Runs `work` and returns what it wrote to standard output through the
+    // log's writer, once that has written it.
+    std::string capture_stdout(ConsoleLog& log, const std::function<void()>& work) {
         const fs::path path = root_ / "stdout.txt";
         const int fd = open(path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        with_stdout(fd, work);
+        with_stdout(fd, [&] {
+            work();
+            settle(log);
+        });
         close(fd);
         std::string out = read_file(path);
 #ifdef _WIN32
         // Windows' standard output is in text mode: the C runtime writes each
         // line end as CR LF.
-        for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) {
+        for (std::size_t at = out.find("\r\n"); at != std::string::npos;
+             at = out.find("\r\n", at)) {
             out.erase(at, 1);
             ++at;
         }
@@ -97,8 +110,12 @@ protected:
         return out;
     }
 
-    fs::path user_dir() const { return root_ / "user"; }
-    fs::path log_path() const { return user_dir() / "logs" / "console.log"; }
+    fs::path user_dir() const {
+        return root_ / "user";
+    }
+    fs::path log_path() const {
+        return user_dir() / "logs" / "console.log";
+    }
 
     fs::path root_;
 };
@@ -109,7 +126,7 @@ TEST_F(ConsoleLogTest, WritesEachLineToStdoutFileAndMemory) {
     EXPECT_EQ(log.log_mode, 0u);
     EXPECT_TRUE(log.echo);
 
-    std::string out = capture_stdout([&] {
+    std::string out = capture_stdout(log, [&] {
         console_log(log, 0, "[server] started");
         console_log(log, 1, "warning: low ammo");
         console_log(log, 2, "two\nlines");
@@ -163,7 +180,7 @@ TEST_F(ConsoleLogTest, WithoutAFileStillEchoesAndKeeps) {
         SCOPED_TRACE(c.label);
         ConsoleLog log = open_console_log(c.dir, true);
         EXPECT_FALSE(log.file);
-        std::string out = capture_stdout([&] { console_log(log, 1, "still here"); });
+        std::string out = capture_stdout(log, [&] { console_log(log, 1, "still here"); });
         EXPECT_EQ(out, "still here\n");
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].text, "still here");
@@ -172,7 +189,7 @@ TEST_F(ConsoleLogTest, WithoutAFileStillEchoesAndKeeps) {
 
 TEST_F(ConsoleLogTest, EchoOffKeepsStdoutSilent) {
     ConsoleLog log = open_console_log(user_dir(), false);
-    std::string out = capture_stdout([&] { console_log(log, 0, "quiet"); });
+    std::string out = capture_stdout(log, [&] { console_log(log, 0, "quiet"); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(read_file(log_path()), "quiet\n");
     EXPECT_EQ(log.lines.size(), 1u);
@@ -181,7 +198,7 @@ TEST_F(ConsoleLogTest, EchoOffKeepsStdoutSilent) {
 TEST_F(ConsoleLogTest, KeepsOnlyTheFirstLinesButWritesEveryOne) {
     ConsoleLog log = open_console_log(user_dir(), true);
     const std::size_t total = kConsoleLogMaxLines + 1;
-    std::string out = capture_stdout([&] {
+    std::string out = capture_stdout(log, [&] {
         for (std::size_t i = 0; i < total; ++i) {
             console_log(log, 0, "line " + std::to_string(i));
         }
@@ -235,24 +252,34 @@ TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) 
     EXPECT_EQ(log.lines.capacity(), kConsoleLogMaxLines);
 }
 
-TEST_F(ConsoleLogTest, FailedStdoutWritePanicsNamingStdout) {
+// A standard output that takes nothing (a full disk) only stops the echo:
+// the file says why, once, and goes on with every line.
+TEST_F(ConsoleLogTest, FailedStdoutWriteStopsTheEchoAndTheFileSaysWhy) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs /dev/full, Linux's device that refuses every write";
 #endif
-    ConsoleLog log = open_console_log(std::nullopt, true);
+    ConsoleLog log = open_console_log(user_dir(), true);
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    std::string message;
+    bool panicked = false;
     with_stdout(full, [&] {
         try {
             console_log(log, 0, "lost");
-        } catch (const platform::Panic& p) {
-            message = p.what();
+            settle(log);
+            console_log(log, 0, "kept");
+            console_log(log, 0, "and kept");
+        } catch (const platform::Panic&) {
+            panicked = true;
         }
     });
     close(full);
-    EXPECT_EQ(message, "failed writing to standard output: No space left on device");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(panicked);
+    EXPECT_FALSE(log.echo);
+    EXPECT_EQ(read_file(log_path()),
+              "lost\nconsole: the echo to standard output stopped: No space left on device\n"
+              "kept\nand kept\n");
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[1].level, 1u);
 }
 
 TEST_F(ConsoleLogTest, NoStdoutAtAllLosesEchoSilently) {
@@ -263,6 +290,7 @@ TEST_F(ConsoleLogTest, NoStdoutAtAllLosesEchoSilently) {
     with_stdout(-1, [&] {
         try {
             console_log(log, 0, "nowhere to echo");
+            settle(log);
         } catch (const platform::Panic&) {
             panicked = true;
         }
