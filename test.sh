@@ -130,9 +130,12 @@ wine_start_failures() {  # LOG
         }
         # The words of the loader of Wine, wherever they come (a process
         # test gives the output of its korvel.exe in the message of an
-        # assertion).
+        # assertion), and the line of the test harness for a Windows
+        # program that wrote nothing and ended within a second
+        # (tests/support/korvel_process.h).
         loader == "" && (/wine: could not (load |find BaseThreadInitThunk)/ ||
                          /wine: failed to create main module/ ||
+                         /^korvel-test: Wine did not start / ||
                          /err:module:(import_dll|loader_init|LdrInitializeThunk)/) {
             loader = $0
         }

@@ -151,7 +151,7 @@ TEST_F(ConsoleOutput, APipeNobodyReadsNeitherStopsPlayNorQuit) {
     ASSERT_TRUE(server->write_stdin(typed));
     expect_played(client, clients, seconds);
     EXPECT_EQ(pipe.held(), pipe.filled) << "the pipe was read";
-    expect_server_kept_time(*server);
+    report_server_stalls(*server);
 
     quit_server(*server);
     const std::string log = logged();

@@ -36,7 +36,8 @@ expect_verdicts() {  # LOG VERDICT...
 # tests' own;
 # a program that printed nothing and ended at once (a parameter's test
 # among them), Wine's loader error (in a process test too, its server's
-# output in the assertion's message), a crash before GoogleTest's first line
+# output in the assertion's message), the harness's line for a korvel.exe
+# that wrote nothing and ended at once, a crash before GoogleTest's first line
 # and a test left out by a set-up that failed are Wine's starts.
 expect_verdicts assertion_failure.log \
     $'failed\t1\tLobby.ListsTheServer' $'failed\t2\tLobby.Crashes'
@@ -44,6 +45,7 @@ expect_verdicts never_started.log \
     $'start\t4\tServer.MissingDll' $'start\t11\tKorvelServerOnly.RefusesTheImport'
 expect_verdicts loader_error.log \
     $'start\t5\tServer.NoKernel32' $'start\t13\tKorvelWindowsServer.ServesTheNativeClient'
+expect_verdicts harness_start.log $'start\t14\tKorvelCustomSolo.CustomGameWineUnderXvfb'
 expect_verdicts fresh_prefix.log $'failed\t16\tKorvelWindowsServer.ServesInAFreshPrefix'
 expect_verdicts crash_at_start.log $'start\t6\tServer.CrashAtStart'
 expect_verdicts crash_in_test.log $'failed\t12\tNet.Joins'

@@ -88,6 +88,10 @@ public:
     std::optional<int> wait_exit(std::chrono::milliseconds limit);
 
 private:
+#ifndef _WIN32
+    static std::string windows_program_of(const Start& start);
+    void note_wine_start_failure() const;
+#endif
 #ifdef _WIN32
     HANDLE process_ = nullptr;
     Id id_ = 0;
@@ -95,6 +99,12 @@ private:
 #else
     pid_t pid_ = -1;
     int stdin_ = -1;
+    // A Windows program run through Wine: its start is checked at its end
+    // (note_wine_start_failure).
+    std::string windows_program_;
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    std::chrono::steady_clock::time_point started_at_{};
 #endif
     std::optional<int> exit_code_;
 };
@@ -248,6 +258,12 @@ inline KorvelProcess::KorvelProcess(const Start& start) {
     const int out =
         out_file ? ::open(start.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     const int err = ::open(start.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    windows_program_ = windows_program_of(start);
+    if (out_file) {
+        out_ = start.out;
+    }
+    err_ = start.err;
+    started_at_ = std::chrono::steady_clock::now();
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -325,6 +341,7 @@ inline std::optional<int> KorvelProcess::wait_exit(std::chrono::milliseconds lim
         const pid_t done = ::waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
             exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            note_wine_start_failure();
         } else if (std::chrono::steady_clock::now() >= until) {
             break;
         } else {
@@ -332,6 +349,53 @@ inline std::optional<int> KorvelProcess::wait_exit(std::chrono::milliseconds lim
         }
     }
     return exit_code_;
+}
+
+// The Windows program (a path ending in .exe) that a start runs through
+// Wine (the word "wine" or a path to it before it, itself or through env);
+// empty for a program of this system.
+inline std::string KorvelProcess::windows_program_of(const Start& start) {
+    std::vector<std::string> words = start.args;
+    words.insert(words.begin(), start.program);
+    bool wine = false;
+    for (const std::string& word : words) {
+        const std::string name = std::filesystem::path(word).filename().string();
+        if (name.rfind("wine", 0) == 0) {
+            wine = true;
+        } else if (wine && name.size() > 4) {
+            std::string end = name.substr(name.size() - 4);
+            for (char& c : end) {
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            }
+            if (end == ".exe") {
+                return word;
+            }
+        }
+    }
+    return {};
+}
+
+// Wine, running many programs at once on a busy machine, now and then fails
+// to start one: the program then writes nothing and ends at once. The test
+// still fails on what it expected of the program, and this line, which
+// test.sh's Wine stages look for, tells that failure from the program's
+// own.
+inline void KorvelProcess::note_wine_start_failure() const {
+    if (windows_program_.empty()) {
+        return;
+    }
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at_);
+    std::error_code error;
+    const auto empty = [&](const std::filesystem::path& path) {
+        return path.empty() || std::filesystem::file_size(path, error) == 0 || error;
+    };
+    if (seconds.count() < 1.0 && empty(out_) && empty(err_)) {
+        std::fprintf(stderr,
+                     "korvel-test: Wine did not start %s: it wrote nothing and ended (exit %d) "
+                     "after %.2f s\n",
+                     windows_program_.c_str(), exit_code_.value_or(-1), seconds.count());
+    }
 }
 
 #endif
