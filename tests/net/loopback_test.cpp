@@ -53,9 +53,8 @@ bool until(const std::function<bool()>& step) {
     return true;
 }
 
-std::unique_ptr<Transport> loopback_socket(
-    const SocketAddress& at = SocketAddress::loopback_v4(0)) {
-    auto bound = bind_udp_socket_at(at);
+std::unique_ptr<Transport> loopback_socket() {
+    auto bound = bind_udp_socket_at(SocketAddress::loopback_v4(0));
     if (!bound.ok()) {
         ADD_FAILURE() << "bind: " << bound.error();
         return nullptr;
@@ -88,8 +87,9 @@ struct AdmittingServer {
     NetServer server;
     std::vector<ServerEvent> events;  // everything but the connection requests
 
-    explicit AdmittingServer(std::unique_ptr<Transport> socket = loopback_socket())
-        : server(std::move(socket), config(), 7) {}
+    explicit AdmittingServer(std::unique_ptr<Transport> socket = loopback_socket(),
+                             NetServerConfig with = config())
+        : server(std::move(socket), std::move(with), 7) {}
     static NetServerConfig config() {
         NetServerConfig c;
         c.build = kBuild;
@@ -179,17 +179,18 @@ TEST(Loopback, WrongProtocolVersionIsRejected) {
 }
 
 TEST(Loopback, SixtyFifthClientFindsTheServerFull) {
-    AdmittingServer server;
+    // The server admits ten connect requests a second; each client starts
+    // 120 ms of session time after the one before. They all come from
+    // 127.0.0.1, so the address's own budget is the whole server's here:
+    // what is shown is the seat limit.
+    NetServerConfig with = AdmittingServer::config();
+    with.connect_rate_per_address = with.connect_rate;
+    AdmittingServer server(loopback_socket(), with);
     std::vector<std::unique_ptr<NetClient>> clients;
-    // The server admits ten connect requests a second, at most five from one
-    // address; each client starts 120 ms of session time after the one
-    // before, at a loopback address of its own as 65 players would be.
     for (int i = 0; i < 65; ++i) {
         SCOPED_TRACE(i);
         const NetTime now = i * 120ms;
-        clients.push_back(loopback_client(
-            100 + static_cast<std::uint64_t>(i), {},
-            loopback_socket(SocketAddress::v4(127, 0, 1, static_cast<std::uint8_t>(i + 1), 0))));
+        clients.push_back(loopback_client(100 + static_cast<std::uint64_t>(i)));
         NetClient& client = *clients.back();
         ASSERT_TRUE(client.connect(server.address(), kPayload, now).ok());
         ASSERT_TRUE(pump(client, server, now, [&] { return settled(client); }));
