@@ -58,6 +58,14 @@ void show_loading(MenuStates& menus) {
     menu::reset_screen_stack(menus.shell, Screen::Loading);
 }
 
+// A game this machine serves names its mission from the first frame of the
+// loading screen: the local server loaded it already, and the name its
+// client is sent later is the same.
+void show_local_loading(MenuStates& menus, HostContext& host) {
+    host.loading.title_text = read_server_state(host.rules).mission_title;
+    show_loading(menus);
+}
+
 // The team's name as the rules spell it; "Auto" lets the server choose.
 std::string team_name(TeamChoice team) {
     if (team == TeamChoice::Auto) {
@@ -91,7 +99,7 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
         HostDialogEffects effects(host);
         load_next_mission_now(host.solo, host.link, host.rules, host.client, host.legacy, effects,
                               engine.hooks);
-        show_loading(menus);
+        show_local_loading(menus, host);
         return;
     }
     if (!select_solo_level(host.solo, host.data, host.console.log, 1)) {
@@ -103,7 +111,7 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
     HostClientSide client_side(host, engine.hooks);
     start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
                engine.hooks, client_side);
-    show_loading(menus);
+    show_local_loading(menus, host);
 }
 
 void start_solo_at(MenuStates& menus, MenuEngine& engine, std::uint32_t n) {
@@ -121,7 +129,7 @@ void start_solo_at(MenuStates& menus, MenuEngine& engine, std::uint32_t n) {
     if (n > 1) {
         apply_solo_level_scales(host.solo, host.rules, engine.hooks);
     }
-    show_loading(menus);
+    show_local_loading(menus, host);
 }
 
 void quick_play(MenuStates& menus, MenuEngine& engine) {
@@ -147,7 +155,7 @@ void quick_play(MenuStates& menus, MenuEngine& engine) {
     server.scrum = false;
     server.teams = false;
     host_start_server(host, engine.hooks, assets::mission_asset_path(pick->id));
-    show_loading(menus);
+    show_local_loading(menus, host);
 }
 
 // The menu hands its choices over unchecked: a map list that was empty, or
@@ -164,7 +172,7 @@ void start_custom_from_menu(MenuStates& menus, MenuEngine& engine, const menu::C
     begin_load_stats(engine, "custom game");
     setup_custom_game(engine, game);
     host_start_server(host, engine.hooks, game.mission);
-    show_loading(menus);
+    show_local_loading(menus, host);
 }
 
 void host_from_menu(MenuStates& menus, MenuEngine& engine, const menu::HostGame& h) {
@@ -186,7 +194,7 @@ void host_from_menu(MenuStates& menus, MenuEngine& engine, const menu::HostGame&
     HostClientSide client_side(host, engine.hooks);
     host_game(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
               engine.hooks, client_side, h.game.mission);
-    show_loading(menus);
+    show_local_loading(menus, host);
 }
 
 void join_from_menu(MenuStates& menus, HostContext& host, const menu::Join& join) {
