@@ -1,6 +1,7 @@
 // The built-in sky and terrain pictures, the sky material lists, the default
 // key bindings and the credits text, as committed under builtin/.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_read.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
 #include "ron/value.h"
@@ -427,5 +429,68 @@ TEST(Credits, AreUtf8TextWithATitleLine) {
         }
     }
 }
+
+#ifdef KR_KORVEL_LINKS
+// The README's "Libraries" section up to the next heading, its line breaks
+// and runs of blanks read as one blank.
+std::string readme_libraries() {
+    const auto readme = kr::platform::read_whole_file(KR_README);
+    EXPECT_TRUE(readme.ok()) << KR_README;
+    const std::string text = readme.ok() ? *readme : std::string();
+    const std::size_t from = text.find("\n## Libraries\n");
+    EXPECT_NE(from, std::string::npos) << "the README has no Libraries section";
+    const std::string section = from == std::string::npos
+                                    ? std::string()
+                                    : text.substr(from, text.find("\n## ", from + 1) - from);
+    std::string flat;
+    for (const char c : section) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r';
+        if (!blank || (!flat.empty() && flat.back() != ' ')) {
+            flat += blank ? ' ' : c;
+        }
+    }
+    return flat;
+}
+
+TEST(Credits, NameEveryLibraryKorvelLinks) {
+    // Each outside library korvel links, by the name its build finds it by
+    // (a pkg-config module or a CMake package), and the names the credits
+    // and the README give it.
+    struct Credit {
+        std::string_view link;
+        std::vector<std::string_view> names;
+    };
+    const Credit kCredits[] = {
+        {"sdl2", {"SDL2"}},
+        {"imgui", {"Dear ImGui"}},
+        {"epoxy", {"libepoxy"}},
+        {"x11", {"libX11"}},
+        {"vorbisfile", {"libvorbis", "libogg"}},
+        {"sndfile", {"libsndfile"}},
+        {"PNG", {"libpng"}},
+        {"JPEG", {"libjpeg-turbo"}},
+        {"ZLIB", {"zlib"}},
+    };
+    const std::string credits = read_builtin("ui/credits.txt");
+    const std::string readme = readme_libraries();
+    const std::string_view links = KR_KORVEL_LINKS;
+    ASSERT_FALSE(links.empty());
+    for (std::size_t from = 0; from <= links.size();) {
+        const std::size_t comma = std::min(links.find(',', from), links.size());
+        const std::string_view link = links.substr(from, comma - from);
+        from = comma + 1;
+        SCOPED_TRACE(link);
+        const auto credit = std::find_if(std::begin(kCredits), std::end(kCredits),
+                                         [&](const Credit& c) { return c.link == link; });
+        ASSERT_NE(credit, std::end(kCredits))
+            << "korvel links a library the credits do not know: name it in ui/credits.txt "
+               "(tools/content/pictures_text.cpp), in the README's Libraries and here";
+        for (const std::string_view name : credit->names) {
+            EXPECT_NE(credits.find(name), std::string::npos) << name << " is not in the credits";
+            EXPECT_NE(readme.find(name), std::string::npos) << name << " is not in the README";
+        }
+    }
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,52 @@
+# kr_linked_libraries(TARGET OUT): the outside libraries TARGET links, each
+# once, through every library of the project it reaches: a pkg-config
+# module by its module name (sdl2, vorbisfile), a find module's target by
+# its package (JPEG for JPEG::JPEG). The system's own (Threads, the Windows
+# DLLs named bare) are left out: they are the platform's, not libraries the
+# game carries or credits.
+function(kr_linked_libraries target out)
+  set(seen "")
+  set(found "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue item)
+    # $<LINK_ONLY:x> and the like name x.
+    string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" item "${item}")
+    if(item STREQUAL "" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^PkgConfig::(.+)$")
+      # The modules pkg_check_modules was asked for, as it keeps them.
+      set(args "${__pkg_config_arguments_${CMAKE_MATCH_1}}")
+      list(REMOVE_ITEM args REQUIRED QUIET IMPORTED_TARGET GLOBAL NO_CMAKE_PATH
+           NO_CMAKE_ENVIRONMENT_PATH)
+      foreach(module IN LISTS args)
+        string(REGEX REPLACE "[<>=].*$" "" module "${module}")
+        list(APPEND found ${module})
+      endforeach()
+    elseif(item MATCHES "^([A-Za-z0-9_]+)::" AND NOT TARGET ${item})
+      if(NOT CMAKE_MATCH_1 STREQUAL "Threads")
+        list(APPEND found ${CMAKE_MATCH_1})
+      endif()
+    elseif(TARGET ${item})
+      get_target_property(imported ${item} IMPORTED)
+      if(imported)
+        if(NOT item MATCHES "^Threads::")
+          string(REGEX REPLACE "::.*$" "" package "${item}")
+          list(APPEND found ${package})
+        endif()
+        continue()
+      endif()
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(links ${item} ${property})
+        if(links)
+          list(APPEND queue ${links})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES found)
+  list(SORT found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
