@@ -1,5 +1,6 @@
 // `korvel --import` as a user runs it, over the stand-in install of the
-// earlier game: the whole import keeps its memory bounded.
+// earlier game: a sound is copied as the install has it, and the whole
+// import keeps its memory bounded.
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -61,6 +62,17 @@ protected:
         return text.substr(text.rfind('\n') + 1);
     }
 };
+
+// The earlier game ships sounds whose WAV file has no "fmt " chunk; such a
+// file is copied byte for byte and reads as one channel at 44100 Hz.
+TEST_F(KorvelImportRun, AWavWithoutFormatIsCopiedAsItIs) {
+    const fs::path install = standin();
+    const std::string samples("\x00\x40\x00\xc0\x01\x00\xff\xff", 8);
+    const std::string wav = std::string("RIFF\x10\0\0\0WAVEdata\x08\0\0\0", 20) + samples;
+    write(install / "game" / "data" / "sound" / "dryfire.wav", wav);
+    ASSERT_EQ(run(import_args(install)), std::optional<int>(0)) << err();
+    EXPECT_EQ(read_text(dir_ / "out" / "sound" / "sfx" / "dryfire.wav"), wav);
+}
 
 #ifndef _WIN32
 // A software rasteriser draws the mission pictures: each drawer holds a
