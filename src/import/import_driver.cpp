@@ -16,6 +16,7 @@
 #include "import/game_data.h"
 #include "import/import_job.h"
 #include "import/install_lookup.h"
+#include "platform/file_lock.h"
 #include "platform/file_read.h"
 #include "platform/heap.h"
 #include "platform/overload.h"
@@ -410,6 +411,10 @@ fs::path sibling_dir_path(const fs::path& dir, std::string_view suffix) {
     return base.parent_path() / name;
 }
 
+std::string import_running_error(const fs::path& dir) {
+    return text(dir) + ": another import into this folder is running; wait until it has ended";
+}
+
 std::string marker_write_error(std::string_view reason) {
     return std::string(kOursVersionFile) + ": " + std::string(reason);
 }
@@ -536,6 +541,17 @@ Result<ImportReport, ImportError> import_into_assets(ImportOptions options, cons
         if (ec) {
             return err(ImportFailed{text(parent) + ": " + ec.message()});
         }
+    }
+    // Two imports into one folder would each clear the other's work
+    // directory. The lock is the system's, so one that a killed import held
+    // is free again.
+    const fs::path lock_path = sibling_dir_path(dir, kLockFileSuffix);
+    Result<std::optional<platform::FileLock>> lock = platform::try_lock_file(lock_path);
+    if (!lock) {
+        return err(ImportFailed{std::move(lock).error()});
+    }
+    if (!*lock) {
+        return err(ImportFailed{import_running_error(dir)});
     }
     remove_quietly(work);
 

@@ -1,6 +1,8 @@
 // `korvel --import` as a user runs it, over the stand-in install of the
-// earlier game: a sound is copied as the install has it, and the whole
-// import keeps its memory bounded.
+// earlier game: while another import into the same folder runs, a second
+// one is refused and touches nothing, and a killed import holds nothing;
+// a sound is copied as the install has it; and the whole import keeps its
+// memory bounded.
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -9,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "support/file_tree.h"
 #include "support/korvel_process.h"
 #include "support/temp_dir.h"
@@ -25,6 +29,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using kr::test::files_with_bytes;
 using kr::test::read_text;
+
+// Ends a process at once, as a crash or the task manager would.
+#ifdef _WIN32
+constexpr int kKill = SIGABRT;  // any signal but the two of Ctrl-Break
+#else
+constexpr int kKill = SIGKILL;
+#endif
 
 class KorvelImportRun : public kr::test::TempDirTest {
 protected:
@@ -62,6 +73,50 @@ protected:
         return text.substr(text.rfind('\n') + 1);
     }
 };
+
+// The lock is what a running import holds: the test holds it as one would.
+// Then an import killed in the middle leaves the lock free for the next.
+TEST_F(KorvelImportRun, AnImportIntoAFolderAnotherImportHoldsIsRefusedAndTouchesNothing) {
+    const fs::path install = standin();
+    const fs::path assets = dir_ / "out";
+    fs::create_directories(assets / "missions");
+    write(assets / ".ours-version", "0.4.3");
+    write(assets / "missions" / "kr1_1.ron", "(earlier import)");
+    // What the running import has made so far.
+    fs::create_directories(dir_ / "out.tmp" / "missions");
+    write(dir_ / "out.tmp" / "missions" / "kr1_1.ron", "(being imported)");
+    const std::map<std::string, std::string> before = files_with_bytes(assets);
+    const std::map<std::string, std::string> work = files_with_bytes(dir_ / "out.tmp");
+    {
+        kr::Result<std::optional<kr::platform::FileLock>> held =
+            kr::platform::try_lock_file(dir_ / "out.lock");
+        ASSERT_TRUE(held.ok()) << held.error();
+        ASSERT_TRUE(*held);
+        EXPECT_EQ(run(import_args(install)), std::optional<int>(1)) << err();
+        EXPECT_EQ(last_err_line(),
+                  "error: The import failed: " + assets.string() +
+                      ": another import into this folder is running; wait until it has ended. "
+                      "The full report is in " +
+                      (dir_ / "user" / "logs" / "import.log").string() + ".")
+            << err();
+        // Compared whole, not printed: a failed refusal leaves a whole import.
+        EXPECT_TRUE(files_with_bytes(assets) == before);
+        EXPECT_TRUE(files_with_bytes(dir_ / "out.tmp") == work);
+        EXPECT_FALSE(fs::exists(dir_ / "out.old"));
+    }
+
+    {
+        kr::test::KorvelProcess killed(start(import_args(install)));
+        ASSERT_TRUE(
+            kr::test::wait_for_text(killed, dir_ / "err.txt", "%  Copying bundled files", 300s))
+            << err();
+        killed.signal(kKill);
+        ASSERT_TRUE(killed.wait_exit(60s));
+    }
+    ASSERT_EQ(run(import_args(install)), std::optional<int>(0)) << err();
+    EXPECT_EQ(read_text(assets / "missions" / "kr1_1.ron").substr(0, 2), "//");
+    EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
+}
 
 // The earlier game ships sounds whose WAV file has no "fmt " chunk; such a
 // file is copied byte for byte and reads as one channel at 44100 Hz.
