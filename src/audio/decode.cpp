@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
+#include "assets/bytes.h"
 #include "platform/file_read.h"
 
 namespace kr::audio {
@@ -192,7 +194,43 @@ sf_count_t wav_tell(void* data) {
     return static_cast<WavBytes*>(data)->offset;
 }
 
+// The samples of a WAV file whose "data" chunk comes before any "fmt "
+// chunk, cut at the end of the file; none when a "fmt " chunk comes first
+// or there is no "data" chunk. Such a file has no format of its own, and
+// the format's defaults hold for it: one channel at 44100 Hz in 16 bits.
+std::optional<std::string_view> data_without_format(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    // In 64 bits, so that a chunk size near 2^32 moves past the end.
+    std::uint64_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        const std::string_view id = bytes.substr(pos, 4);
+        const std::uint64_t length = assets::load_le<std::uint32_t>(data + pos + 4);
+        if (id == "fmt ") {
+            return std::nullopt;
+        }
+        if (id == "data") {
+            return bytes.substr(pos + 8, std::min<std::uint64_t>(length, bytes.size() - pos - 8));
+        }
+        pos += 8 + length + (length & 1);
+    }
+    return std::nullopt;
+}
+
+constexpr std::uint32_t kDefaultWavRate = 44100;
+
 Result<SoundBuffer> decode_wav(std::string_view bytes) {
+    if (const std::optional<std::string_view> pcm = data_without_format(bytes)) {
+        SoundBuffer out;
+        out.sample_rate = kDefaultWavRate;
+        out.channels = 1;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(pcm->data());
+        out.samples.reserve(pcm->size() / 2);
+        for (std::size_t i = 0; i + 1 < pcm->size(); i += 2) {
+            const auto value = static_cast<std::int16_t>(assets::load_le<std::uint16_t>(data + i));
+            out.samples.push_back(static_cast<float>(value) * (1.0f / 32768.0f));
+        }
+        return out;
+    }
     WavBytes wav{bytes};
     SF_VIRTUAL_IO io{wav_length, wav_seek, wav_read, wav_write, wav_tell};
     SF_INFO info{};

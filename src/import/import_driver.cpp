@@ -16,6 +16,7 @@
 #include "import/game_data.h"
 #include "import/import_job.h"
 #include "import/install_lookup.h"
+#include "platform/file_lock.h"
 #include "platform/file_read.h"
 #include "platform/heap.h"
 #include "platform/overload.h"
@@ -72,6 +73,9 @@ Status write_own_files(ImportRun& run) {
     return {};
 }
 
+// The last pass, which draws the mission pictures.
+constexpr int kPicturePass = 3;
+
 // The pass an entry is handled in: install files first, then what is made
 // from the assets of pass 0, then normal maps of its pictures, and last the
 // mission pictures, which read the converted missions and terrains.
@@ -80,7 +84,7 @@ int entry_pass(const How& how) {
                           [](const how::Recolour&) { return 1; },
                           [](const how::Sound&) { return 1; },
                           [](const how::NormalMap&) { return 2; },
-                          [](const how::Picture&) { return 3; },
+                          [](const how::Picture&) { return kPicturePass; },
                           [](const auto&) { return 0; },
                       },
                       how);
@@ -190,6 +194,12 @@ bool skipped_picture(ImportRun& run, const Entry& entry) {
     return true;
 }
 
+// A drawer holds its own GPU device, the textures of every mission it drew
+// (decoded and on the device) and its pipelines, some 250 MB on a software
+// rasteriser: a second one beside it took the import's peak from about
+// 450 MB to 700 MB and more, while saving a few seconds of the pictures.
+constexpr std::size_t kPictureDrawersAtOnce = 1;
+
 // What a worker made of one entry ahead of the pass's loop: a normal map
 // (`written` false when its picture was too small for one) or a rendered
 // mission picture with what the renderer warned of.
@@ -244,7 +254,7 @@ void start_ahead(const ImportRun& run, const std::vector<const Entry*>& entries,
     // A pass holds one of the two kinds (entry_pass).
     if (pictures) {
         ahead.work.emplace(
-            jobs.size(), renderer->threads,
+            jobs.size(), std::min(renderer->threads, kPictureDrawersAtOnce),
             [&run, renderer, jobs]() -> platform::WorkAhead<MadeAhead>::Job {
                 return [&run, jobs, draw = renderer->start()](std::size_t i) {
                     const Entry& entry = *jobs[i];
@@ -401,6 +411,10 @@ fs::path sibling_dir_path(const fs::path& dir, std::string_view suffix) {
     return base.parent_path() / name;
 }
 
+std::string import_running_error(const fs::path& dir) {
+    return text(dir) + ": another import into this folder is running; wait until it has ended";
+}
+
 std::string marker_write_error(std::string_view reason) {
     return std::string(kOursVersionFile) + ": " + std::string(reason);
 }
@@ -422,11 +436,21 @@ Result<ImportReport> run_import(ImportRun& run) {
                                                   return is_counted(entry, options);
                                               }));
 
+    // The passes before the mission pictures make and drop blocks of
+    // megabytes by the thousand, which the burst keeps from being mapped
+    // and zeroed each time. The pictures go without it: every thread that
+    // draws keeps its own free blocks through a burst, and a drawer's
+    // device, textures and pipelines already come to a few hundred
+    // megabytes.
+    std::optional<platform::HeapBurst> burst(std::in_place);
     KR_CHECK(write_own_files(run));
     // Every entry is tried even after one failed, so that one failed run
     // reports all broken entries at once.
     std::vector<std::string> errors;
     for (int pass = 0; pass < 4; ++pass) {
+        if (pass == kPicturePass) {
+            burst.reset();
+        }
         std::vector<const Entry*> entries;
         for (const Entry& entry : files) {
             if (entry_pass(entry.how) == pass && is_counted(entry, options)) {
@@ -518,6 +542,17 @@ Result<ImportReport, ImportError> import_into_assets(ImportOptions options, cons
             return err(ImportFailed{text(parent) + ": " + ec.message()});
         }
     }
+    // Two imports into one folder would each clear the other's work
+    // directory. The lock is the system's, so one that a killed import held
+    // is free again.
+    const fs::path lock_path = sibling_dir_path(dir, kLockFileSuffix);
+    Result<std::optional<platform::FileLock>> lock = platform::try_lock_file(lock_path);
+    if (!lock) {
+        return err(ImportFailed{std::move(lock).error()});
+    }
+    if (!*lock) {
+        return err(ImportFailed{import_running_error(dir)});
+    }
     remove_quietly(work);
 
     // The copy shares the caller's progress callback, cancel flag and
@@ -526,10 +561,7 @@ Result<ImportReport, ImportError> import_into_assets(ImportOptions options, cons
     in_work.assets = work;
     const auto cancelled = [&options] { return options.cancel && options.cancel->load(); };
     ImportRun run = new_import_run(in_work, mapping);
-    Result<ImportReport> report = [&run] {
-        const platform::HeapBurst burst;
-        return run_import(run);
-    }();
+    Result<ImportReport> report = run_import(run);
     if (!report) {
         remove_quietly(work);
         if (report.error() == kImportCancelled || cancelled()) {

@@ -21,11 +21,16 @@ namespace kr::import {
 
 inline constexpr std::string_view kWorkDirSuffix = ".tmp";
 inline constexpr std::string_view kOldDirSuffix = ".old";
+// The file beside D whose lock an import holds while it runs: D.lock.
+inline constexpr std::string_view kLockFileSuffix = ".lock";
 
 // The sibling of `dir` named after its last component (or "gamedata" when it
 // has none, as a drive root) followed by `suffix`: "a/gamedata" and ".tmp"
 // give "a/gamedata.tmp". A trailing separator does not count as a component.
 std::filesystem::path sibling_dir_path(const std::filesystem::path& dir, std::string_view suffix);
+
+// The refusal of an import into `dir` while another one into it runs.
+std::string import_running_error(const std::filesystem::path& dir);
 
 // The error of a version marker that could not be written, naming the
 // marker and the system's reason.
@@ -65,7 +70,9 @@ Status check_game_data_target(const std::filesystem::path& dir);
 // The import thread's whole import into `options.assets` with the program's
 // own mapping; runs to its end on the calling thread. Cancelled when the
 // cancel flag was seen at a file or after the passes (D untouched, the work
-// directory removed), Failed with the import's text otherwise.
+// directory removed), Failed with the import's text otherwise. While another
+// import into the same folder holds D.lock, Failed with
+// `import_running_error` and nothing touched.
 Result<ImportReport, ImportError> import_into_assets(ImportOptions options);
 
 // The same with a given mapping and directory rename.

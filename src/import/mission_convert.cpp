@@ -208,8 +208,9 @@ std::string mission_header(std::string_view file_name, const std::vector<std::st
     return header;
 }
 
-// The most groups the mission writer takes inside each other (the outermost
-// counted), at the top or in a conditional block.
+// The most groups a mission holds inside each other (the outermost counted),
+// at the top or in a conditional block: as many as the mission writer takes
+// around an object with a position.
 constexpr std::size_t kDeepestGroups = 40;
 
 std::size_t deepest_groups(const std::vector<assets::MissionObject>& objects) {
@@ -424,6 +425,15 @@ Result<ConvertedMission> convert_mission(std::string_view path, std::string_view
     if (converted->mission.objects.empty()) {
         return failed("no mission objects in it (an empty or zero-filled file?)");
     }
+    // The limit is applied whatever the innermost objects hold: the writer
+    // alone would take a group or two more around objects with fewer
+    // fields, and the words would then name a limit that is not the one
+    // the mission met.
+    if (const std::size_t groups = deepest_groups(converted->mission); groups > kDeepestGroups) {
+        return failed("its groups stand " + std::to_string(groups) +
+                      " inside each other, and a mission holds at most " +
+                      std::to_string(kDeepestGroups));
+    }
     Result<std::string> written = assets::write_mission_text(
         mission_header(file_name, converted->natives), converted->mission);
     if (!written.ok()) {
@@ -432,12 +442,6 @@ Result<ConvertedMission> convert_mission(std::string_view path, std::string_view
         }
         // The user learns what in the mission is too deep, not how the
         // writer counts.
-        const std::size_t groups = deepest_groups(converted->mission);
-        if (groups > kDeepestGroups) {
-            return failed("its groups stand " + std::to_string(groups) +
-                          " inside each other, and a mission holds at most " +
-                          std::to_string(kDeepestGroups));
-        }
         return failed("its objects nest too deeply for a mission file");
     }
     // A text the game's reader refuses would be a mission imported that no

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,41 @@ TEST(SoundDecode, SixChannelWavKeepsItsLayoutAndRate) {
     ASSERT_EQ(sound->samples.size(), 12u);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(sound->samples[i], float(i * 1024) / 32768.0f);
+    }
+}
+
+// A WAV file with no "fmt " chunk ahead of its samples (the earlier game
+// ships such files) has the format's defaults: one channel at 44100 Hz in
+// 16 bits, its data cut at the end of the file and to whole samples.
+TEST(SoundDecode, WavWithoutFormatIsOneChannelOf16BitsAt44100Hz) {
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                           static_cast<char>((v >> 16) & 0xff), static_cast<char>(v >> 24)};
+    };
+    // 16384, -32768, 1: a half, minus one, and the smallest step.
+    const std::string samples("\x00\x40\x00\x80\x01\x00", 6);
+    const std::string data = "data" + le32(6) + samples;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<float> expected;
+    };
+    const Case kCases[] = {
+        {"data alone", "RIFF" + le32(4 + 14) + "WAVE" + data, {0.5f, -1.0f, 1.0f / 32768.0f}},
+        {"after another chunk",
+         "RIFF" + le32(4 + 24) + "WAVE" + "LIST" + le32(1) + std::string("x\0", 2) + data,
+         {0.5f, -1.0f, 1.0f / 32768.0f}},
+        {"cut inside its second sample",
+         "RIFF" + le32(4 + 14) + "WAVE" + data.substr(0, 11),
+         {0.5f}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto sound = decode_sound_bytes(c.bytes);
+        ASSERT_TRUE(sound.ok()) << sound.error();
+        EXPECT_EQ(sound->channels, 1);
+        EXPECT_EQ(sound->sample_rate, 44100u);
+        EXPECT_EQ(sound->samples, c.expected);
     }
 }
 

@@ -443,6 +443,34 @@ TEST(MissionConvert, FortyOneNestedGroupsAreRefusedWithWhatIsTooDeep) {
               "x/deep.mis: its groups stand 41 inside each other, and a mission holds at most 40");
 }
 
+// Groups nested `depth` deep with nothing inside the innermost: no
+// position adds to the depth the writer counts.
+MisScript nested_empty_groups(int depth) {
+    MisObject inner{"SimGroup", "G0", std::nullopt, {}, {}};
+    for (int i = 1; i < depth; ++i) {
+        inner = MisObject{"SimGroup", "G" + std::to_string(i), std::nullopt, {}, {inner}};
+    }
+    MisScript script;
+    script.objects.push_back(inner);
+    return script;
+}
+
+// The refusal names the limit it applies: more than 40 nested groups are
+// refused whatever the innermost holds, even where the writer would take
+// them.
+TEST(MissionConvert, MoreThanFortyNestedGroupsAreRefusedWhateverTheyHold) {
+    for (const int depth : {41, 42, 43}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(error_of(kr::test::write_mis_script(nested_empty_groups(depth)), "x/deep.mis"),
+                  "x/deep.mis: its groups stand " + std::to_string(depth) +
+                      " inside each other, and a mission holds at most 40");
+    }
+    const std::string forty = kr::test::write_mis_script(nested_empty_groups(40));
+    const auto converted = convert_mission("x/deep.mis", forty, kResolver);
+    ASSERT_TRUE(converted.ok()) << converted.error();
+    EXPECT_TRUE(kr::assets::parse_mission(converted->text).ok());
+}
+
 TEST(MissionConvert, EveryMissionTheWriterTakesLoads) {
     // Forty nested groups, the deepest the writer takes, convert and load.
     for (const int depth : {12, 40}) {
