@@ -18,6 +18,7 @@
 #include "engine/window/screenshot.h"
 #include "gameplay/action_maps.h"
 #include "platform/overload.h"
+#include "platform/quit.h"
 #include "render/gui/toolkit_layer.h"
 
 namespace kr::engine {
@@ -175,6 +176,9 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
     HostContext& host = *engine.host;
     poll_quit_signal(host.console.log, host.quit_requested);
     if (host.quit_requested) {
+        // However the quit was asked (a key, the menu, the console), the
+        // process ends soon even should a driver hold this thread from here.
+        platform::mark_quit_request();
         shutdown_and_save(host, *engine.hooks);
         loop.exit_loop();
         return;
@@ -235,7 +239,10 @@ void on_window_event(Engine& engine, WindowSystem& loop, const WindowEvent& even
     std::visit(
         Overload{
             [&](const ResizedEvent& e) { on_resized(engine, e); },
-            [&](const CloseRequestedEvent&) { engine.host->quit_requested = true; },
+            [&](const CloseRequestedEvent&) {
+                engine.host->quit_requested = true;
+                platform::mark_quit_request();
+            },
             [&](const FocusEvent& e) { on_focus(engine, e); },
             [&](const KeyboardEvent& e) { on_keyboard(engine, e); },
             [&](const CursorMovedEvent& e) { on_cursor_moved(engine, e); },
