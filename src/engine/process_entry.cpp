@@ -117,6 +117,11 @@ int run_process(std::span<const std::string> args, const EngineBody& body) {
     }
     if (window_role &&
         !platform::wait_for_end_after_quit([&ended] { return ended->load(); }, kQuitAnswerLimit)) {
+        // A game that saved and is only slow to take its window down (a
+        // loaded machine) has done what the player asked of it.
+        if (platform::quit_answered()) {
+            platform::end_process_now(0);
+        }
         end_unanswered_quit(data_dir);
     }
     Result<void, platform::ThreadError> outcome = thread->join();

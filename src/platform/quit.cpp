@@ -24,6 +24,7 @@ namespace {
 // Written from a signal handler: only a lock-free atomic is safe there.
 std::atomic<bool> g_quit{false};
 std::atomic<bool> g_quit_marked{false};
+std::atomic<bool> g_quit_answered{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // What wakes the watch: a signal handler may write to a pipe, and nothing
@@ -135,6 +136,7 @@ void raise_quit_flag() {
 void reset_quit_flag() {
     g_quit.store(false);
     g_quit_marked.store(false);
+    g_quit_answered.store(false);
 }
 
 Status install_quit_handlers() {
@@ -169,6 +171,14 @@ void mark_quit_request() {
 
 bool quit_request_marked() {
     return g_quit_marked.load();
+}
+
+void mark_quit_answered() {
+    g_quit_answered.store(true);
+}
+
+bool quit_answered() {
+    return g_quit_answered.load();
 }
 
 void note_watched_end() {

@@ -26,6 +26,10 @@ Status install_quit_handlers();
 // wait_for_end_after_quit.
 void mark_quit_request();
 bool quit_request_marked();
+// The game has answered the request: what it keeps is saved, and only its
+// teardown is left.
+void mark_quit_answered();
+bool quit_answered();
 
 // Waits until `ended` answers true, asked again each time the thread it
 // watches says it ended (note_watched_end) or a quit request is marked.

@@ -176,10 +176,12 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
     HostContext& host = *engine.host;
     poll_quit_signal(host.console.log, host.quit_requested);
     if (host.quit_requested) {
-        // However the quit was asked (a key, the menu, the console), the
-        // process ends soon even should a driver hold this thread from here.
+        // However the quit was asked (the window's close, a key, the menu,
+        // the console), the process ends soon from here even should a
+        // driver hold this thread; a slow frame before is no held thread.
         platform::mark_quit_request();
         shutdown_and_save(host, *engine.hooks);
+        platform::mark_quit_answered();
         loop.exit_loop();
         return;
     }
@@ -239,10 +241,7 @@ void on_window_event(Engine& engine, WindowSystem& loop, const WindowEvent& even
     std::visit(
         Overload{
             [&](const ResizedEvent& e) { on_resized(engine, e); },
-            [&](const CloseRequestedEvent&) {
-                engine.host->quit_requested = true;
-                platform::mark_quit_request();
-            },
+            [&](const CloseRequestedEvent&) { engine.host->quit_requested = true; },
             [&](const FocusEvent& e) { on_focus(engine, e); },
             [&](const KeyboardEvent& e) { on_keyboard(engine, e); },
             [&](const CursorMovedEvent& e) { on_cursor_moved(engine, e); },
