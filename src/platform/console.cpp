@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -89,6 +90,20 @@ Result<void, OutputFailure> write_standard_output(std::string_view bytes) {
     return {};
 }
 
+bool write_error_without_waiting(std::string_view bytes) {
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+        return false;
+    }
+    DWORD written = 0;
+    return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
 #else
 
 bool attach_console(bool server_mode) {
@@ -126,6 +141,16 @@ Result<void, OutputFailure> write_standard_output(std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
+}
+
+bool write_error_without_waiting(std::string_view bytes) {
+    // A pipe or terminal that polls writable takes at least PIPE_BUF bytes
+    // (512 or more) without waiting; a file always polls so.
+    pollfd ready{STDERR_FILENO, POLLOUT, 0};
+    if (bytes.size() > 512 || ::poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) {
+        return false;
+    }
+    return ::write(STDERR_FILENO, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
 #endif

@@ -43,4 +43,10 @@ struct OutputFailure {
 // feeds reach a console or file as CR LF, as the C library writes text.
 Result<void, OutputFailure> write_standard_output(std::string_view bytes);
 
+// Writes `bytes` (a short line, at most 512 bytes) to standard error only
+// where that cannot wait: a file or a terminal, or a pipe with room for the
+// line now. A pipe nobody reads, or one whose room Windows will not tell,
+// gets nothing. False when nothing was written.
+bool write_error_without_waiting(std::string_view bytes);
+
 }  // namespace kr::platform

@@ -80,4 +80,13 @@ int finish_process(int code) {
 #endif
 }
 
+[[noreturn]] void end_process_now(int code) {
+#ifdef _WIN32
+    // ExitProcess would call each library's detach first, and a driver's
+    // may wait for the thread it holds.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+#endif
+    std::_Exit(code);
+}
+
 }  // namespace kr::platform

@@ -31,4 +31,9 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // Elsewhere it gives `code` back for main to return.
 int finish_process(int code);
 
+// Ends the process now with `code`, whatever its other threads are doing:
+// no exit handler, no stream flushed, no library's teardown (a driver's
+// might wait on the thread that holds it).
+[[noreturn]] void end_process_now(int code);
+
 }  // namespace kr::platform

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -441,6 +443,17 @@ public:
         e.window.windowID = window_id();
         e.window.event = f.focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
         SDL_PushEvent(&e);
+    }
+    // The window's thread stops answering anything, for good: what a driver
+    // that never returns does to it. Said first, so that a test acts on
+    // the frozen window alone.
+    void operator()(const ScriptFreeze&) {
+        std::fputs("test input: freezing the window\n", stderr);
+        std::fflush(stderr);
+        std::mutex never;
+        std::condition_variable woken;
+        std::unique_lock<std::mutex> held(never);
+        woken.wait(held, [] { return false; });
     }
     // Waits are the player's, not events.
     void operator()(const ScriptWaitFrames&) {}

@@ -221,12 +221,12 @@ LineResult mark_step(std::string_view name, const std::filesystem::path& script_
     return ScriptStep{ScriptMark{beside_script(name, script_dir)}};
 }
 
-// "close".
-LineResult close_step(std::string_view rest) {
+// "close", "freeze": a verb alone.
+LineResult word_step(std::string_view verb, std::string_view rest, ScriptStep step) {
     if (!rest.empty()) {
-        return std::string("close takes nothing after it");
+        return std::string(verb) + " takes nothing after it";
     }
-    return ScriptStep{ScriptClose{}};
+    return step;
 }
 
 LineResult parse_line(std::string_view line, const std::filesystem::path& script_dir,
@@ -268,7 +268,10 @@ LineResult parse_line(std::string_view line, const std::filesystem::path& script
         return mark_step(step.rest, script_dir);
     }
     if (verb == "close") {
-        return close_step(step.rest);
+        return word_step(verb, step.rest, ScriptClose{});
+    }
+    if (verb == "freeze") {
+        return word_step(verb, step.rest, ScriptFreeze{});
     }
     return "unknown step \"" + std::string(verb) + "\"";
 }

@@ -31,6 +31,10 @@
 //                                  unless NAME is an absolute path; the
 //                                  script goes on after that frame
 //   close                          ask the window to close
+//   freeze                         hold the window's thread for good, as a
+//                                  driver that never returns would, once
+//                                  "test input: freezing the window" is on
+//                                  standard error
 //
 // A key press carries no text: typing goes through `text`. A line that does
 // not read stops the script there: the steps before it run, then its error
@@ -115,11 +119,14 @@ struct ScriptFocus {
 struct ScriptClose {
     bool operator==(const ScriptClose&) const = default;
 };
+struct ScriptFreeze {
+    bool operator==(const ScriptFreeze&) const = default;
+};
 
 using ScriptStep =
     std::variant<ScriptKeyPress, ScriptKeyDown, ScriptKeyUp, ScriptText, ScriptMove, ScriptMotion,
                  ScriptButton, ScriptWheel, ScriptWaitFrames, ScriptWaitMs, ScriptWaitTicks,
-                 ScriptWaitFile, ScriptFocus, ScriptMark, ScriptClose>;
+                 ScriptWaitFile, ScriptFocus, ScriptMark, ScriptClose, ScriptFreeze>;
 
 struct TestInputScript {
     std::vector<ScriptStep> steps;

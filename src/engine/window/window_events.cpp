@@ -18,6 +18,7 @@
 #include "engine/window/screenshot.h"
 #include "gameplay/action_maps.h"
 #include "platform/overload.h"
+#include "platform/quit.h"
 #include "render/gui/toolkit_layer.h"
 
 namespace kr::engine {
@@ -175,7 +176,12 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
     HostContext& host = *engine.host;
     poll_quit_signal(host.console.log, host.quit_requested);
     if (host.quit_requested) {
+        // However the quit was asked (the window's close, a key, the menu,
+        // the console), the process ends soon from here even should a
+        // driver hold this thread; a slow frame before is no held thread.
+        platform::mark_quit_request();
         shutdown_and_save(host, *engine.hooks);
+        platform::mark_quit_answered();
         loop.exit_loop();
         return;
     }

@@ -5,9 +5,11 @@
 // (tests/engine/CMakeLists.txt).
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -150,6 +152,60 @@ TEST_F(KorvelWindow, AnAssetDirectoryWithoutGameDataOpensTheImportScreen) {
     EXPECT_GT(middle[0] + middle[1] + middle[2], 0);
     // No game ran: nothing was saved.
     EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
+}
+
+// A quit signal, as a desktop's session or a terminal sends it: a window
+// whose thread answers saves its settings and ends well; one whose thread
+// a driver holds for good (the script's freeze stands in for the driver)
+// still ends, within the few seconds the game is given, saying why on
+// standard error and in its log.
+TEST_F(KorvelWindow, AQuitSignalEndsTheWindowSavedOrWhenHeldWithTheReason) {
+    if (under_wine()) {
+        GTEST_SKIP() << test::kNoSigterm;
+    }
+    const std::string kReason =
+        "korvel: the game did not answer the quit request within 5 s; ending it\n";
+    struct Case {
+        const char* name;
+        int signal_number;
+        bool frozen;
+    };
+    const Case kCases[] = {
+        {"answering SIGTERM", SIGTERM, false},
+        {"frozen on SIGTERM", SIGTERM, true},
+        {"frozen on SIGINT", SIGINT, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        write_settings();
+        const std::string ready = mark("ready").string();
+        fs::remove(ready + ".txt");
+        const std::vector<std::string> script =
+            c.frozen ? std::vector<std::string>{"wait 3 frames", "freeze"}
+                     : std::vector<std::string>{"wait 3 frames", "mark " + ready};
+        const std::unique_ptr<test::KorvelProcess> window = start_window(dev(), {}, script, {});
+        ASSERT_TRUE(c.frozen ? test::wait_for_text(*window, run_ / "err.txt",
+                                                   "test input: freezing the window", 180s)
+                             : test::wait_for_text(*window, ready + ".txt", "title: ", 180s))
+            << err();
+        window->signal(c.signal_number);
+        // However slow the machine, well before this guard.
+        const std::optional<int> exit = window->wait_exit(60s);
+        const std::string log = read_text(run_ / "user" / "logs" / "console.log");
+        if (c.frozen) {
+            EXPECT_EQ(exit, std::optional<int>(1)) << err();
+            EXPECT_NE(err().find(kReason), std::string::npos) << err();
+            EXPECT_TRUE(log.ends_with(kReason)) << log;
+            EXPECT_EQ(log.find("Saving settings"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(exit, std::optional<int>(0)) << err();
+            EXPECT_EQ(err().find(kReason), std::string::npos) << err();
+            const std::size_t signalled = log.find("Signal: quit");
+            ASSERT_NE(signalled, std::string::npos) << log;
+            EXPECT_NE(log.find("Saving settings", signalled), std::string::npos) << log;
+            EXPECT_TRUE(shell::load_settings_file(read_text(run_ / "user" / "settings.ron")).ok());
+        }
+    }
 }
 
 // Where the environment names no message bus, SDL's first subsystem has

@@ -61,6 +61,7 @@ TEST(TestInputScript, EachLineReadsAsItsStep) {
         {"mark first", ScriptMark{(kDir / "first").string()}},
         {"mark /tmp/elsewhere/shot", ScriptMark{"/tmp/elsewhere/shot"}},
         {"close", ScriptClose{}},
+        {"freeze", ScriptFreeze{}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
@@ -96,6 +97,7 @@ TEST(TestInputScript, AMalformedLineStopsTheScriptThereNamingItsNumber) {
         {"focus on", "line 3: focus needs lost or gained"},
         {"mark", "line 3: mark needs a name"},
         {"close now", "line 3: close takes nothing after it"},
+        {"freeze now", "line 3: freeze takes nothing after it"},
         {"jump 3", "line 3: unknown step \"jump\""},
     };
     for (const Case& c : kCases) {
