@@ -361,10 +361,22 @@ Bytes connection_session() {
     return script;
 }
 
-// Pictures of every PNG kind, and the broken ones the decoder refuses: JPEG
-// scans naming tables no segment defines, headers claiming huge sizes.
+// Pictures of every PNG kind, BMPs of either row order, a GIF, and the
+// broken ones the decoder refuses: JPEG scans naming tables no segment
+// defines, headers claiming huge sizes, files cut short.
 void write_picture_seeds(const fs::path& dir) {
     namespace t = kr::test;
+    const std::string bmp8 =
+        t::bmp_file({2, 3, true, 8, std::string("\0\0\xFF\0\0\xFF\0\0", 8), {0, 1, 1, 0, 0, 1}});
+    write_file(dir / "bmp_8bit_top_down.bmp", bmp8);
+    write_file(dir / "bmp_8bit_top_down_cut.bmp", bmp8.substr(0, bmp8.size() - 5));
+    write_file(dir / "bmp_24bit_top_down.bmp",
+               t::bmp_file({3, 2, true, 24, {}, std::vector<std::uint8_t>(18, 0x80)}));
+    const std::string gif = t::gif_file({8, 8, {}, std::vector<std::uint8_t>(64, 2)});
+    write_file(dir / "gif_4_colours.gif", gif);
+    write_file(dir / "gif_cut_inside_lzw.gif", gif.substr(0, gif.size() - 20));
+    write_file(dir / "jpeg_claiming_12808x1528_in_141_bytes.jpg",
+               t::jpeg_file({.width = 12808, .height = 1528}).substr(0, 141));
     write_file(
         dir / "png_16bit_rgba.png",
         t::png_file({1, 1, 16, 6, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF, 0xFF, 0x00}, {}, {}}));

@@ -77,6 +77,11 @@ std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t heigh
     return std::nullopt;
 }
 
+std::string data_ends_early(std::uint32_t width, std::uint32_t height) {
+    return "the file ends before the " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels its header claims";
+}
+
 PixelLayout layout_with_channels(int channels) {
     constexpr PixelLayout kLayouts[] = {PixelLayout::grey, PixelLayout::grey_alpha,
                                         PixelLayout::rgb, PixelLayout::rgba};

@@ -37,8 +37,9 @@ std::optional<PictureHeader> read_picture_header(std::span<const std::uint8_t> b
 // The bytes' picture as 8-bit RGBA (`PixelLayout::rgba`), the format told by
 // its first bytes; 16-bit samples keep their high byte, grey is copied to R,
 // G and B, a palette and a transparency chunk become colours and alpha.
-// Otherwise the reason: not one of the four formats, broken, no pixels, or
-// more than `kMaxPictureSide` pixels a side.
+// Otherwise the reason: not one of the four formats, broken, cut short (the
+// data ends before the pixels its header claims, told from the header where
+// that is cheap), no pixels, or more than `kMaxPictureSide` pixels a side.
 Result<Picture> decode_picture(std::span<const std::uint8_t> bytes);
 
 // The bytes' picture in the file's own layout and depth: grey, grey with

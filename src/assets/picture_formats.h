@@ -36,6 +36,11 @@ Result<Picture> read_stb(std::span<const std::uint8_t> bytes, ReadStep step, Pic
 // when the picture may be decoded.
 std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t height);
 
+// The reason a picture is refused whose data ends before all its pixels:
+// a file cut short, which would otherwise decode with black in place of what
+// is missing.
+std::string data_ends_early(std::uint32_t width, std::uint32_t height);
+
 // The layout of 1 (grey) to 4 (RGBA) samples a pixel.
 PixelLayout layout_with_channels(int channels);
 

@@ -2,10 +2,13 @@
 // frame that set it, so the frames between hold nothing with a destructor:
 // the pixels live in the caller's Picture, the message in a plain array.
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs: the codes of the warnings.
+#include <jerror.h>
 
 #include "assets/picture_formats.h"
 
@@ -17,6 +20,11 @@ struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // A warning that the pixels are damaged came while the header was read;
+    // `message` holds it.
+    bool damaged;
+    // From the decode on, such a warning ends the read at once.
+    bool decoding;
 };
 
 [[noreturn]] void jpeg_failed(j_common_ptr cinfo) {
@@ -25,9 +33,49 @@ struct JpegErrors {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings (a truncated file, stray bytes between segments) are what every
-// viewer shows through; the picture decodes with what is there.
-void jpeg_warning(j_common_ptr, int) {}
+// libjpeg reads on past the end of a file cut short, or past a damaged
+// scan, as if the rest were zeros: a handful of bytes claiming a large size
+// would decode to a whole picture, mostly grey. Those warnings refuse the
+// file. Stray bytes between segments, an odd colour profile or an unknown
+// revision leave the pixels whole and are let through, as every viewer does.
+void jpeg_warning(j_common_ptr cinfo, int level) {
+    if (level >= 0) {
+        return;  // trace messages
+    }
+    const int code = cinfo->err->msg_code;
+    if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_HUFF_BAD_CODE &&
+        code != JWRN_ARITH_BAD_CODE && code != JWRN_MUST_RESYNC) {
+        return;
+    }
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    if (errors->decoding) {
+        jpeg_failed(cinfo);
+    }
+    // While the header is read, the header reader's own error for what the
+    // end left it is the clearer text; the warning stands only when there is
+    // none.
+    if (!errors->damaged) {
+        (*cinfo->err->format_message)(cinfo, errors->message);
+        errors->damaged = true;
+    }
+}
+
+// Whether the entropy-coded data left after the header can hold the scan's
+// blocks: every block of a Huffman-coded sequential scan, or of a first
+// progressive scan of DC coefficients, takes at least one bit. An
+// arithmetic-coded scan, or a progressive one of AC coefficients (whose runs
+// of end-of-band cover many blocks a code), has no such bound.
+bool data_may_hold_the_scan(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.arith_code || (cinfo.progressive_mode && cinfo.Ss != 0)) {
+        return true;
+    }
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const jpeg_component_info* c = cinfo.cur_comp_info[i];
+        blocks += std::uint64_t{c->width_in_blocks} * c->height_in_blocks;
+    }
+    return blocks <= std::uint64_t{cinfo.src->bytes_in_buffer} * 8;
+}
 
 // stb_image's 8-bit product with rounding, for the colours of a CMYK file.
 std::uint8_t times_255ths(unsigned x, unsigned y) {
@@ -88,6 +136,19 @@ bool run_jpeg(std::span<const std::uint8_t> bytes, ReadStep step, SampleForm for
         why = std::move(*refused);
         return false;
     }
+    if (errors.damaged) {
+        jpeg_destroy_decompress(&cinfo);
+        why = errors.message;
+        return false;
+    }
+    // Refused before the pixels are allocated: a file of a few bytes may
+    // claim a picture of many megabytes.
+    if (!data_may_hold_the_scan(cinfo)) {
+        jpeg_destroy_decompress(&cinfo);
+        why = data_ends_early(cinfo.image_width, cinfo.image_height);
+        return false;
+    }
+    errors.decoding = true;
     // The settings closest to the decoder the game had before: the exact
     // integer transform and smooth chroma upsampling.
     cinfo.dct_method = JDCT_ISLOW;

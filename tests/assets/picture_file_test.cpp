@@ -126,6 +126,93 @@ TEST(PictureFile, BrokenPicturesAreRefusedWithTheirReason) {
     }
 }
 
+TEST(PictureFile, BmpAndGifRowsComeTopFirstInEitherRowOrder) {
+    // Two columns, three rows: red, green and blue from the top, the right
+    // column white; the palette of the 8-bit ones in that order too.
+    const std::vector<std::uint8_t> rgba = {255, 0,   0,   255, 255, 255, 255, 255,
+                                            0,   255, 0,   255, 255, 255, 255, 255,
+                                            0,   0,   255, 255, 255, 255, 255, 255};
+    const std::string bgrx = std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0\xFF\xFF\xFF\0", 16);
+    const std::vector<std::uint8_t> bgr_top_first = {0,   0,   255, 255, 255, 255, 0,   255, 0,
+                                                     255, 255, 255, 255, 0,   0,   255, 255, 255};
+    const std::vector<std::uint8_t> bgr_bottom_first = {
+        255, 0, 0, 255, 255, 255, 0, 255, 0, 255, 255, 255, 0, 0, 255, 255, 255, 255};
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    const Case kCases[] = {
+        {"24-bit BMP, bottom row first", test::bmp_file({2, 3, false, 24, {}, bgr_bottom_first})},
+        {"24-bit BMP, top row first", test::bmp_file({2, 3, true, 24, {}, bgr_top_first})},
+        {"8-bit BMP, top row first", test::bmp_file({2, 3, true, 8, bgrx, {0, 3, 1, 3, 2, 3}})},
+        {"8-bit BMP, bottom row first", test::bmp_file({2, 3, false, 8, bgrx, {2, 3, 1, 3, 0, 3}})},
+        {"GIF",
+         test::gif_file(
+             {2, 3, std::string("\xFF\0\0\0\xFF\0\0\0\xFF\xFF\xFF\xFF", 12), {0, 3, 1, 3, 2, 3}})},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Result<Picture> picture = decode_picture(bytes_of(c.file));
+        ASSERT_TRUE(picture.ok()) << picture.error();
+        EXPECT_EQ(picture->width, 2u);
+        EXPECT_EQ(picture->height, 3u);
+        EXPECT_EQ(rgba_of(*picture), rgba);
+        const auto header = read_picture_header(bytes_of(c.file));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->height, 3u);
+    }
+}
+
+TEST(PictureFile, PicturesWhoseDataEndsEarlyAreRefused) {
+    // Each of these once decoded, the part the file lacks black or grey. The
+    // complete files of the same layouts decode (above, and the JPEG writer's
+    // own test).
+    // Rows of nine bytes, each padded to twelve.
+    const std::string bmp24 = test::bmp_file({3, 4, false, 24, {}, std::vector<std::uint8_t>(36)});
+    const std::string bmp8 =
+        test::bmp_file({4, 4, true, 8, std::string(16, '\x40'), std::vector<std::uint8_t>(16, 1)});
+    const std::string gif = test::gif_file({8, 8, {}, std::vector<std::uint8_t>(64, 2)});
+    // 80 blocks of two bits each: 20 bytes of scan before the end marker.
+    const std::string jpeg = test::jpeg_file({.width = 640, .height = 8});
+    const std::string jpeg_header = jpeg.substr(0, jpeg.size() - 22);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string error;
+    };
+    const Case kCases[] = {
+        {"24-bit BMP cut inside its rows", bmp24.substr(0, bmp24.size() - 5),
+         "the file ends before the 3 x 4 pixels its header claims"},
+        {"8-bit top-down BMP cut inside its rows", bmp8.substr(0, bmp8.size() - 5),
+         "the file ends before the 4 x 4 pixels its header claims"},
+        {"GIF cut inside its LZW data", gif.substr(0, gif.size() - 20),
+         "the file ends before the 8 x 8 pixels its header claims"},
+        // The 141 bytes of a file that once took a minute and 600 megabytes
+        // to read.
+        {"JPEG claiming 12808 x 1528 in 141 bytes",
+         test::jpeg_file({.width = 12808, .height = 1528}).substr(0, 141),
+         "the file ends before the 12808 x 1528 pixels its header claims"},
+        {"JPEG cut inside its scan", jpeg_header + std::string(12, '\0'),
+         "Premature end of JPEG file"},
+        {"JPEG whose scan stops at the end marker early",
+         jpeg_header + std::string(12, '\0') + "\xFF\xD9",
+         "Corrupt JPEG data: premature end of data segment"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Result<Picture> picture = decode_picture(bytes_of(c.file));
+        ASSERT_FALSE(picture.ok());
+        EXPECT_EQ(picture.error(), c.error);
+        const Result<Picture> stored = decode_stored_picture(bytes_of(c.file), "");
+        ASSERT_FALSE(stored.ok());
+        EXPECT_EQ(stored.error(), c.error);
+    }
+    // A BMP lacking only its last row's padding still decodes: every pixel
+    // is there.
+    const Result<Picture> unpadded = decode_picture(bytes_of(bmp24.substr(0, bmp24.size() - 3)));
+    ASSERT_TRUE(unpadded.ok()) << unpadded.error();
+}
+
 TEST(PictureFile, SixteenThousandThreeHundredEightyFourPixelsASideStillDecode) {
     const test::JpegLayout wide{.width = 16384};
     const Result<Picture> jpeg = decode_picture(bytes_of(test::jpeg_file(wide)));

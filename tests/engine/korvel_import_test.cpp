@@ -290,8 +290,7 @@ TEST_F(KorvelImport, BadInstallationsFailWithTheirTextAndChangeNothing) {
           "  game/data/sound/eject.ogg"},
          false},
         // One of each kind the import checks, cut to a third: every one is
-        // reported, gathered over all four passes. The picture is a PNG: a
-        // JPEG cut short decodes with what is there, as viewers show it.
+        // reported, gathered over all four passes.
         {"a truncated picture, terrain, shape and sound",
          {"--truncate", "game/client/ui/lagicon.png", "--truncate", "game/data/missions/KR1_2.ter",
           "--truncate", "game/data/shapes/Common/boostpad.dts", "--truncate",
@@ -362,6 +361,45 @@ TEST_F(KorvelImport, BadInstallationsFailWithTheirTextAndChangeNothing) {
         for (const std::string& part : row.log) {
             EXPECT_NE(written.find(part), std::string::npos) << part << "\n" << written;
         }
+    }
+}
+
+// Pictures cut short in each format but PNG's (which the test above cuts):
+// once, such a BMP, GIF or JPEG imported half black and unreported. Now the
+// import fails, and the report names each file and why.
+TEST_F(KorvelImport, PicturesCutShortFailTheImportNamingEachFile) {
+    struct Row {
+        const char* game_path;
+        // The file the stand-in writes for it, as the report names it.
+        const char* file;
+        const char* reason;
+    };
+    const char* const kCutShort = "the file ends before the 32 x 32 pixels its header claims";
+    const Row kRows[] = {
+        {"game/data/shapes/tanks/tanktread03.jpg", "game/data/shapes/tanks/tanktread03.bmp",
+         kCutShort},
+        {"game/data/skies/skyred04.jpg", "game/data/skies/skyred04.gif", kCutShort},
+        {"game/data/terrains/RedTerrain/redterrain03.jpg",
+         "game/data/terrains/RedTerrain/redterrain03.jpg", "Premature end of JPEG file"},
+    };
+    const fs::path install = dir_ / "install";
+    std::vector<std::string> standin = {install.string()};
+    for (const Row& row : kRows) {
+        standin.insert(standin.end(), {"--truncate", row.game_path});
+    }
+    ASSERT_EQ(run(standin, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+
+    EXPECT_EQ(run(import_args(install)), std::optional<int>(1)) << err();
+    const std::string log = (dir_ / "user" / "logs" / "import.log").string();
+    EXPECT_TRUE(last_err_line().starts_with("error: The import failed: ")) << err();
+    EXPECT_TRUE(last_err_line().ends_with(" The full report is in " + log + ".")) << err();
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+    const std::string written = read_text(log);
+    EXPECT_NE(written.find("result: failed"), std::string::npos) << written;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.file);
+        EXPECT_NE(written.find(std::string(row.file) + ": " + row.reason + "\n"), std::string::npos)
+            << written;
     }
 }
 

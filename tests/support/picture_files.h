@@ -126,21 +126,110 @@ inline std::string png_claiming(std::uint32_t width, std::uint32_t height) {
     return out;
 }
 
+// A BMP of a BITMAPINFOHEADER, the palette (BGRX quads) when given and the
+// rows as given, each padded to four bytes here: 24 bits a pixel (B, G, R)
+// or 8 into the palette. The rows are in the file's order, the bottom one
+// first unless `top_down`, which writes the height negative.
+struct BmpLayout {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    bool top_down = false;
+    std::uint16_t bits = 24;
+    std::string palette;
+    std::vector<std::uint8_t> pixels;  // every row, one after the other
+};
+
+inline std::string bmp_file(const BmpLayout& layout) {
+    using namespace picture_bytes;
+    const std::size_t row_bytes = layout.height == 0 ? 0 : layout.pixels.size() / layout.height;
+    const std::size_t padded = (row_bytes + 3) / 4 * 4;
+    const auto offset = static_cast<std::uint32_t>(54 + layout.palette.size());
+    std::string out = "BM";
+    put_u32_le(out, static_cast<std::uint32_t>(offset + padded * layout.height));
+    put_u32_le(out, 0);
+    put_u32_le(out, offset);  // the pixels start right after the palette
+    put_u32_le(out, 40);      // BITMAPINFOHEADER
+    put_u32_le(out, layout.width);
+    put_u32_le(out, layout.top_down ? 0u - layout.height : layout.height);
+    put_u16_le(out, 1);  // planes
+    put_u16_le(out, layout.bits);
+    put_u32_le(out, 0);  // no compression
+    put_u32_le(out, 0);
+    put_u32_le(out, 0);
+    put_u32_le(out, 0);
+    put_u32_le(out, static_cast<std::uint32_t>(layout.palette.size() / 4));
+    put_u32_le(out, 0);
+    out += layout.palette;
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        out.append(reinterpret_cast<const char*>(layout.pixels.data()) + y * row_bytes, row_bytes);
+        out.append(padded - row_bytes, '\0');
+    }
+    return out;
+}
+
 // A 24-bit BMP header claiming width × height, with no pixel data.
 inline std::string bmp_claiming(std::uint32_t width, std::uint32_t height) {
+    return bmp_file({width, height, false, 24, {}, {}});
+}
+
+// A GIF89a of one picture the size of its screen, each pixel an index into a
+// global palette of four colours (RGB triples, black where not given). Its LZW data holds literal
+// codes of three bits, a clear code before every pair so that the codes
+// never widen, in data blocks, then the block terminator and the trailer.
+struct GifLayout {
+    std::uint16_t width = 1;
+    std::uint16_t height = 1;
+    std::string palette;
+    std::vector<std::uint8_t> pixels;
+};
+
+inline std::string gif_file(const GifLayout& layout) {
     using namespace picture_bytes;
-    std::string out = "BM";
-    put_u32_le(out, 54);
-    put_u32_le(out, 0);
-    put_u32_le(out, 54);  // pixels start right after the headers
-    put_u32_le(out, 40);  // BITMAPINFOHEADER
-    put_u32_le(out, width);
-    put_u32_le(out, height);
-    put_u16_le(out, 1);   // planes
-    put_u16_le(out, 24);  // bits per pixel
-    for (int i = 0; i < 6; ++i) {
-        put_u32_le(out, 0);  // no compression, sizes and palette counts
+    std::string out = "GIF89a";
+    put_u16_le(out, layout.width);
+    put_u16_le(out, layout.height);
+    out += std::string("\x81\x00\x00", 3);  // a global palette of 2^(1 + 1) colours
+    std::string palette = layout.palette;
+    palette.resize(12, '\0');
+    out += palette;
+    out += ',';
+    put_u16_le(out, 0);
+    put_u16_le(out, 0);
+    put_u16_le(out, layout.width);
+    put_u16_le(out, layout.height);
+    out += '\0';
+    out += '\x02';  // minimum code size: codes start three bits wide
+    std::string data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            data += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    constexpr std::uint32_t kClear = 4;
+    constexpr std::uint32_t kEnd = 5;
+    for (std::size_t i = 0; i < layout.pixels.size(); ++i) {
+        if (i % 2 == 0) {
+            put(kClear);
+        }
+        put(layout.pixels[i] & 3u);
     }
+    put(kEnd);
+    if (count > 0) {
+        data += static_cast<char>(bits & 0xFF);
+    }
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(data.size() - at, 255);
+        out += static_cast<char>(n);
+        out.append(data, at, n);
+    }
+    out += '\0';
+    out += ';';
     return out;
 }
 
