@@ -3,6 +3,8 @@
 #include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_scancode.h>
 
+#include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace kr::engine {
@@ -61,12 +63,68 @@ std::optional<menu::MenuKey> menu_key_for(KeyCode scancode) {
     return std::nullopt;
 }
 
+namespace {
+
+// What one frame has taken so far of each button: nothing, a press, a
+// release, or a press and its release.
+enum class ButtonTaken : std::uint8_t { none, press, release, click };
+
+struct PointerFrame {
+    std::array<ButtonTaken, 3> buttons{};
+    // Buttons that cannot change again in this frame (`settling`).
+    std::array<bool, 3> closed{};
+    bool button_changed = false;
+
+    // Whether the frame can take the event without the toolkit losing it.
+    bool takes(const GuiPointerEvent& event) const {
+        const auto* button = std::get_if<GuiPointerButton>(&event);
+        if (button == nullptr) {
+            // The pointer stays where the frame's clicks were made.
+            return !button_changed &&
+                   !std::any_of(closed.begin(), closed.end(), [](bool c) { return c; });
+        }
+        const std::optional<std::size_t> slot = gui_button_slot(button->button);
+        if (!slot) {
+            return true;
+        }
+        if (closed[*slot]) {
+            return false;
+        }
+        const ButtonTaken taken = buttons[*slot];
+        return taken == ButtonTaken::none || (taken == ButtonTaken::press && !button->pressed);
+    }
+
+    void took(const GuiPointerButton& button, std::size_t slot) {
+        ButtonTaken& taken = buttons[slot];
+        if (button.pressed) {
+            taken = ButtonTaken::press;
+        } else {
+            taken = taken == ButtonTaken::press ? ButtonTaken::click : ButtonTaken::release;
+        }
+        button_changed = true;
+    }
+};
+
+}  // namespace
+
+bool menu_input_pending(const MenuInputState& state) {
+    return !state.held.empty() ||
+           std::any_of(state.settling.begin(), state.settling.end(), [](bool s) { return s; }) ||
+           state.frames_since_input < kInputAnswerFrames;
+}
+
 menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input, double time) {
     menu::MenuInput out;
     out.time = time;
     const std::vector<GuiPointerEvent>& pointer =
         input.pointer.empty() ? input.adapter_pointer : input.pointer;
-    for (const GuiPointerEvent& event : pointer) {
+    state.held.insert(state.held.end(), pointer.begin(), pointer.end());
+    PointerFrame frame;
+    frame.closed = std::exchange(state.settling, {});
+    bool wheeled = false;
+    while (!state.held.empty() && frame.takes(state.held.front())) {
+        const GuiPointerEvent event = std::move(state.held.front());
+        state.held.pop_front();
         if (const auto* moved = std::get_if<GuiPointerMoved>(&event)) {
             state.pointer = menu::Point{moved->x, moved->y};
         } else if (std::holds_alternative<GuiPointerGone>(event)) {
@@ -75,6 +133,7 @@ menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input,
             const float unit = wheel->points ? 1.0f : kGuiPointsPerLine;
             out.wheel.x += wheel->dx * unit;
             out.wheel.y += wheel->dy * unit;
+            wheeled = true;
         } else if (const auto* button = std::get_if<GuiPointerButton>(&event)) {
             const menu::Point at{button->x, button->y};
             state.pointer = at;
@@ -82,12 +141,16 @@ menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input,
             if (!slot) {
                 continue;
             }
+            frame.took(*button, *slot);
             if (button->pressed) {
                 out.presses.push_back({static_cast<std::uint8_t>(*slot), at,
                                        std::max<std::uint32_t>(button->clicks, 1)});
             }
             state.buttons_down[*slot] = button->pressed;
         }
+    }
+    for (std::size_t slot = 0; slot < state.settling.size(); ++slot) {
+        state.settling[slot] = frame.buttons[slot] == ButtonTaken::click;
     }
     out.pointer = state.pointer;
     out.buttons_down = state.buttons_down;
@@ -101,6 +164,10 @@ menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input,
     }
     out.text = input.text;
     out.pasted = input.pasted;
+    const bool answered = frame.button_changed || wheeled || !out.keys.empty() ||
+                          !out.text.empty() || !out.pasted.empty();
+    state.frames_since_input =
+        answered ? 0 : std::min(state.frames_since_input + 1, kInputAnswerFrames);
     return out;
 }
 

@@ -120,6 +120,18 @@ void MenuLayers::render_tank_preview(Engine& engine, render::GuiLayer& layer, do
     }
 }
 
+void MenuLayers::warm_up_pipelines(Engine& engine, std::uint32_t width, std::uint32_t height) {
+    // A slice holds a software rasteriser for a good part of a second: while
+    // it runs a click waits, and a click's press, its release and the frame
+    // that shows its answer each take a frame. The warm-up waits until the
+    // menu has taken and answered what came.
+    const FrameState* frame = engine.graphics ? engine.graphics->frame.get() : nullptr;
+    if (frame != nullptr && frame->menu_context && menu_input_pending(frame->menu_context->input)) {
+        return;
+    }
+    SceneLayers::warm_up_pipelines(engine, width, height);
+}
+
 void install_menu_layers(Engine& engine) {
     engine.layers = std::make_unique<MenuLayers>();
     engine.menu_takes_input = [](const Engine& e) { return menu_on_screen(e); };

@@ -67,6 +67,8 @@ struct MenuLayers : SceneLayers {
     void run_menu_frame(Engine&, render::GuiLayer&, std::shared_ptr<GuiFrameInput>,
                         std::uint32_t width, std::uint32_t height, double seconds) override;
     void render_tank_preview(Engine&, render::GuiLayer&, double seconds) override;
+    // The game frame's warm-up gives way to the menu's input.
+    void warm_up_pipelines(Engine&, std::uint32_t width, std::uint32_t height) override;
 };
 
 // A menu is on screen (legacy_gui_flow.h) of the engine's menus, while it

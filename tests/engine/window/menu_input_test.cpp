@@ -73,6 +73,55 @@ TEST(MenuInput, PointerPressesAndClicksAcrossFrames) {
     EXPECT_FALSE(f.frame().pointer);
 }
 
+// A slow frame brings a player's click and the move on after it, or two
+// clicks: the frames that follow take them apart, so that each press and
+// its release are the toolkit's where the click was made.
+TEST(MenuInput, AFramesClicksAndMovesOnReachTheMenuOneAfterTheOther) {
+    Frames f;
+    f.push(CursorMovedEvent{100.0, 50.0});
+    f.push(MouseButtonEvent{MouseButtonKind::Left, true, 1});
+    f.push(MouseButtonEvent{MouseButtonKind::Left, false, 1});
+    f.push(CursorMovedEvent{400.0, 300.0});
+    f.push(MouseButtonEvent{MouseButtonKind::Left, true, 1});
+    f.push(MouseButtonEvent{MouseButtonKind::Left, false, 1});
+    f.push(CursorMovedEvent{1.0, 1.0});
+    f.push(WheelEvent{false, 0.0f, 1.0f});
+
+    struct Frame {
+        Point pointer;
+        std::vector<PointerPress> presses;
+        float wheel;
+    };
+    const Frame kFrames[] = {
+        // The first click, pressed and let go where it was made.
+        {{100.0f, 50.0f}, {{0, {100.0f, 50.0f}, 1}}, 0.0f},
+        // The toolkit sees the button go up there.
+        {{100.0f, 50.0f}, {}, 0.0f},
+        {{400.0f, 300.0f}, {{0, {400.0f, 300.0f}, 1}}, 0.0f},
+        {{400.0f, 300.0f}, {}, 0.0f},
+        // Then the move on, and the wheel with it.
+        {{1.0f, 1.0f}, {}, 20.0f},
+    };
+    for (std::size_t k = 0; k < std::size(kFrames); ++k) {
+        SCOPED_TRACE(k);
+        const menu::MenuInput m = f.frame();
+        ASSERT_TRUE(m.pointer);
+        EXPECT_EQ(*m.pointer, kFrames[k].pointer);
+        EXPECT_EQ(m.presses, kFrames[k].presses);
+        EXPECT_FALSE(m.buttons_down[0]);
+        EXPECT_EQ(m.wheel.y, kFrames[k].wheel);
+        // The warm-up waits while anything is left to take.
+        EXPECT_TRUE(menu_input_pending(f.state));
+    }
+    // And for the frames that answer the last of it.
+    for (std::uint32_t k = 0; k + 1 < kInputAnswerFrames; ++k) {
+        EXPECT_TRUE(f.frame().presses.empty());
+        EXPECT_TRUE(menu_input_pending(f.state));
+    }
+    (void)f.frame();
+    EXPECT_FALSE(menu_input_pending(f.state));
+}
+
 TEST(MenuInput, TheRoutingsPointerEventsStandForTheAdapters) {
     MenuInputState state;
     GuiFrameInput input = empty_gui_input(1280.0f, 720.0f, 0.016f);
