@@ -18,6 +18,7 @@
 #include "import/import_entry.h"
 #include "menu/screens/setup.h"
 #include "platform/clock.h"
+#include "platform/quit.h"
 #include "render/device_setup.h"
 #include "render/gpu/gl_context.h"
 #include "render/gpu_choice.h"
@@ -311,7 +312,11 @@ void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
     gui_window_event(setup.gui_input, event);
     if (const auto* resized = std::get_if<ResizedEvent>(&event)) {
         fit_setup_surface(setup, resized->width, resized->height);
-    } else if (std::holds_alternative<CloseRequestedEvent>(event)) {
+    } else if (std::holds_alternative<CloseRequestedEvent>(event) ||
+               (std::holds_alternative<RedrawRequestedEvent>(event) && platform::quit_flag())) {
+        // A quit signal ends the setup screen as its window's close does:
+        // the import it runs stops, and the process ends before the quit
+        // watch's grace runs out.
         import::handle_import_action(*job_, menu::setup_action::Quit{});
         system.exit_loop();
     } else if (std::holds_alternative<RedrawRequestedEvent>(event)) {

@@ -169,12 +169,18 @@ TEST_F(KorvelWindow, AQuitSignalEndsTheWindowSavedOrWhenHeldWithTheReason) {
         const char* name;
         int signal_number;
         bool frozen;
+        // An empty asset folder: the first start's setup screen, before
+        // any game.
+        bool setup = false;
     };
     const Case kCases[] = {
         {"answering SIGTERM", SIGTERM, false},
         {"frozen on SIGTERM", SIGTERM, true},
         {"frozen on SIGINT", SIGINT, true},
+        {"setup screen on SIGTERM", SIGTERM, false, true},
     };
+    const fs::path empty_assets = run_ / "EMPTY";
+    fs::create_directories(empty_assets);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         write_settings();
@@ -183,7 +189,8 @@ TEST_F(KorvelWindow, AQuitSignalEndsTheWindowSavedOrWhenHeldWithTheReason) {
         const std::vector<std::string> script =
             c.frozen ? std::vector<std::string>{"wait 3 frames", "freeze"}
                      : std::vector<std::string>{"wait 3 frames", "mark " + ready};
-        const std::unique_ptr<test::KorvelProcess> window = start_window(dev(), {}, script, {});
+        const std::unique_ptr<test::KorvelProcess> window =
+            start_window(c.setup ? empty_assets : dev(), {}, script, {});
         ASSERT_TRUE(c.frozen ? test::wait_for_text(*window, run_ / "err.txt",
                                                    "test input: freezing the window", 180s)
                              : test::wait_for_text(*window, ready + ".txt", "title: ", 180s))
@@ -197,6 +204,9 @@ TEST_F(KorvelWindow, AQuitSignalEndsTheWindowSavedOrWhenHeldWithTheReason) {
             EXPECT_NE(err().find(kReason), std::string::npos) << err();
             EXPECT_TRUE(log.ends_with(kReason)) << log;
             EXPECT_EQ(log.find("Saving settings"), std::string::npos) << log;
+        } else if (c.setup) {
+            EXPECT_EQ(exit, std::optional<int>(0)) << err();
+            EXPECT_EQ(err().find(kReason), std::string::npos) << err();
         } else {
             EXPECT_EQ(exit, std::optional<int>(0)) << err();
             EXPECT_EQ(err().find(kReason), std::string::npos) << err();
