@@ -42,6 +42,9 @@ struct PlayerList {
 struct FinalRows {
     std::vector<BoardRow> player_rows;
     std::vector<BoardRow> team_rows;
+    // Kept at the next game's start (keep_results_rows): the board has
+    // started that game from nothing since.
+    bool next_game_started = false;
 };
 
 struct BoardEntry {

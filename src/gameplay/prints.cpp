@@ -77,6 +77,19 @@ void clear_client_hud(ClientPlay& client) {
 
 void refresh_player_list(ClientPlay& client) {
     snapshot_rows(client.player_list, client.final_rows);
+    client.final_rows.next_game_started = false;
+}
+
+void keep_results_rows(ClientPlay& client) {
+    snapshot_rows(client.player_list, client.final_rows);
+    client.final_rows.next_game_started = true;
+}
+
+FinalRows results_rows(const ClientPlay& client) {
+    if (client.final_rows.next_game_started) {
+        return client.final_rows;
+    }
+    return {client.player_list.player_rows, client.player_list.team_rows, false};
 }
 
 }  // namespace kr::gameplay

@@ -39,4 +39,13 @@ void clear_client_hud(ClientPlay& client);
 // A GameEnd arrived: the score board keeps the rows it had.
 void refresh_player_list(ClientPlay& client);
 
+// The next game starts while the last one's results may still be up (a
+// joined player loads the next map on them): the rows the board has now are
+// kept for the results, and the board may start from nothing.
+void keep_results_rows(ClientPlay& client);
+
+// The rows the last game's results show: the board itself until the next
+// game's start, then the rows kept at that start.
+FinalRows results_rows(const ClientPlay& client);
+
 }  // namespace kr::gameplay

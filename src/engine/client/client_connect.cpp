@@ -415,6 +415,15 @@ void end_remote_session(SessionPart& session, LocalLink& link, std::string_view 
     block.lagging = false;
 }
 
+void forget_client_game(ClientPart& client) {
+    ClientPart fresh;
+    fresh.browser = std::move(client.browser);
+    fresh.name_lookup = std::move(client.name_lookup);
+    fresh.client_play = std::move(client.client_play);
+    fresh.event_sounds = std::move(client.event_sounds);
+    client = std::move(fresh);
+}
+
 std::optional<std::string> client_address_text(const SessionBlock& session, ClientId id) {
     if (const auto found = session.clients.find(id); found != session.clients.end()) {
         return peer_address_text(found->second.address);

@@ -123,6 +123,14 @@ ClientId join_remote_server(LocalLink& link, ClientPart& client, LoadingScreen& 
 // "quit" when the player leaves the game) and what names its player goes.
 void end_remote_session(SessionPart& session, LocalLink& link, std::string_view reason);
 
+// What a game left on the client side goes with it, so that the next game of
+// this process starts as a fresh process's does: a joined server's copy of
+// its game (whose clock the HUD would go on reading, and whose presence
+// offers the map vote), the server's texts, a join still looking up its
+// server. What outlives a game stays: the server browser and the name
+// lookup; the HUD and the game's sounds close with the game's view.
+void forget_client_game(ClientPart& client);
+
 // "IP:{}:{}" of a remote client of this server, or of the server this
 // machine's client session plays on for that session's id; none otherwise.
 std::optional<std::string> client_address_text(const SessionBlock& session, ClientId id);

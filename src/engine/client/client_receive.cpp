@@ -250,6 +250,9 @@ void apply_game_start(ClientPart& client, const RulesPart& rules) {
     clock = gameplay::ClockState{};
     clock.last_shown = last_shown;
     if (!solo_game(rules)) {
+        // The last game's results stay up while a joined player loads the
+        // next map: they go on showing how that game ended.
+        gameplay::keep_results_rows(client.client_play);
         gameplay::PlayerList& board = client.client_play.player_list;
         gameplay::reset_score_board(board);
         gameplay::apply_player_stats(board, {}, true);

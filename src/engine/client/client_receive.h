@@ -65,7 +65,8 @@ void apply_sync_clock(ClientPart& client, const HostTimers& timers, std::string_
 std::uint64_t hud_clock_ms(const ClientPart& client, const HostTimers& timers);
 
 // A GameStart: the last game's clock is forgotten and, in a network game,
-// every column of the board (score, kills, deaths, assists) goes back to 0.
+// the board's rows are kept for the last game's results while every column
+// of the board (score, kills, deaths, assists) goes back to 0.
 void apply_game_start(ClientPart& client, const RulesPart& rules);
 
 // A GameEnd: the sounds stop; a network game (`solo` false) counts the

@@ -297,10 +297,6 @@ void close_game_view(audio::AudioBackend* audio, bool music_stop, ClientPart& cl
 }
 
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
-    // A join still looking up its server is abandoned with the game, and
-    // the map list asked for in it is no longer awaited.
-    host.client.pending_join.reset();
-    host.client.received.map_list_requested = false;
     host.loading.named_mission.clear();
     if (host.link.player_session) {
         HostClientSide client_side(host, hooks);
@@ -315,6 +311,9 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     HostDialogEffects effects(host);
     close_game_view(host.audio.get(), host.music_stop, host.client, host.legacy, effects,
                     host.frame, host.user);
+    // A join still looking up its server is abandoned with the game, and a
+    // joined server's game leaves nothing for the next one to read.
+    forget_client_game(host.client);
     lend_server_state_or_stop(host.rules, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reset_server(state, h);

@@ -220,7 +220,8 @@ void close_game_view(audio::AudioBackend* audio, bool music_stop, ClientPart& cl
                      UserDataPart& user);
 
 // Ends the game the player at this machine is in: its session, its view
-// (close_game_view), the match (the rules' reset); the round-end timer the
+// (close_game_view), what it left on the client side (forget_client_game),
+// the match (the rules' reset); the round-end timer the
 // reset leaves is cancelled. Leaving a dedicated server's game ends the
 // program.
 void leave_game(HostContext& host, gameplay::HostHooks& hooks);

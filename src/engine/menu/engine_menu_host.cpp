@@ -17,6 +17,7 @@
 #include "gameplay/bots.h"
 #include "gameplay/client_text.h"
 #include "gameplay/health_floor.h"
+#include "gameplay/prints.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
 #include "platform/panic.h"
@@ -340,13 +341,14 @@ std::optional<menu::ResultsView> EngineMenuHost::final_scores() {
     HostContext& host = g.host;
     const std::string local = setting(host.user.vars, "player.name");
     menu::ResultsView view;
-    for (const gameplay::BoardRow& row : host.client.client_play.player_list.team_rows) {
+    const gameplay::FinalRows rows = gameplay::results_rows(host.client.client_play);
+    for (const gameplay::BoardRow& row : rows.team_rows) {
         view.teams.push_back(result_row(row.line, local));
     }
     std::stable_sort(
         view.teams.begin(), view.teams.end(),
         [](const menu::ResultRow& a, const menu::ResultRow& b) { return a.score > b.score; });
-    for (const gameplay::BoardRow& row : host.client.client_play.player_list.player_rows) {
+    for (const gameplay::BoardRow& row : rows.player_rows) {
         view.players.push_back(result_row(row.line, local));
         view.show_kda = view.show_kda || result_line_has_counters(row.line);
     }
