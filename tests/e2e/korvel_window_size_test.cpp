@@ -42,6 +42,10 @@ constexpr float kWindowedX = 796.0f;
 constexpr float kWindowRowY = 262.0f;
 constexpr float kApplyX = 1140.0f;
 constexpr float kButtonY = 671.0f;
+// A chosen segment's gold dot stands left of its label: its radius, and
+// the gap to the label.
+constexpr float kSegmentDotRadius = 4.91f;
+constexpr float kSegmentDotGap = 8.0f;
 
 // How the menu's canvas fits a frame of that size.
 float canvas_zoom(int width, int height) {
@@ -63,6 +67,18 @@ std::optional<Place> caption_place(const Mark& mark, const std::string& text, fl
         return std::nullopt;
     }
     return Place{t->x / zoom + 8.0f, t->y / zoom + 8.0f};
+}
+
+// Whether the Window row's segment `label` is the chosen one: its gold dot
+// painted left of the label, where the others show only a ring.
+::testing::AssertionResult window_segment_chosen(const Mark& mark, const std::string& label,
+                                                 float zoom) {
+    const std::optional<test::MarkText> t = mark.find(label);
+    if (!t) {
+        return ::testing::AssertionFailure() << "no \"" << label << "\"\n" << listing(mark);
+    }
+    const float dot_x = t->x / zoom - kSegmentDotGap - kSegmentDotRadius;
+    return test::gold_face_at(mark, dot_x, kWindowRowY, zoom) << " (the dot of " << label << ")";
 }
 
 std::vector<std::string> to_main_menu() {
@@ -267,6 +283,47 @@ TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
     EXPECT_EQ(saved_settings().video.full_screen, std::optional<bool>(false));
     go("windowed_read");
     EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+}
+
+// The Display tab shows the window in force, not the settings' figures
+// where they differ: full screen shows the screen's size (the play size
+// stays 1280 x 720 for a later window) with "Fullscreen" chosen; the same
+// settings started with --windowed show the window, "Windowed" chosen.
+TEST_F(KorvelWindowSize, TheDisplayTabShowsTheWindowInForce) {
+    const std::optional<Place> options = options_place();
+    ASSERT_TRUE(options);
+    write_user(full_screen_settings);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool full;
+        const char* chosen;
+        const char* not_chosen;
+    };
+    const Case kCases[] = {
+        {"full", {}, true, "Fullscreen", "Windowed"},
+        {"windowed", {"--windowed"}, false, "Windowed", "Fullscreen"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const float zoom = c.full ? canvas_zoom(1920, 1080) : 1.0f;
+        std::vector<std::string> s = to_main_menu();
+        click(s, *options, zoom);
+        mark_held(s, c.name);
+        s.push_back("close");
+        window_ = start_window(dev(), c.args, s, {});
+        const Mark display = marked(c.name);
+        const std::optional<ShownWindow> window = expect_frame_fills_window(display);
+        ASSERT_TRUE(window);
+        const std::string size = c.full ? std::to_string(window->screen_width) + " x " +
+                                              std::to_string(window->screen_height) + "  (desktop)"
+                                        : "1280 x 720";
+        EXPECT_TRUE(display.shows(size)) << size << "\n" << listing(display) << logs();
+        EXPECT_TRUE(window_segment_chosen(display, c.chosen, zoom));
+        EXPECT_FALSE(window_segment_chosen(display, c.not_chosen, zoom));
+        go(std::string(c.name) + "_read");
+        EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    }
 }
 
 // A window asked for at the desktop's size stays on the screen with its
