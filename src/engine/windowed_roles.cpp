@@ -9,6 +9,7 @@
 #include "engine/crash_report.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/update_check.h"
+#include "engine/window/first_run_graphics.h"
 #include "engine/window/sdl_window.h"
 #include "import/builtin_files.h"
 #include "import/game_data.h"
@@ -144,6 +145,11 @@ Result<std::vector<std::string>> record_imported_data(const LaunchOptions& optio
             !recorded) {
             warnings.push_back("the import's source was not recorded in " +
                                std::string(shell::kSettingsFileName) + ": " + recorded.error());
+        }
+        // No window has chosen the graphics yet: a settings.ron made here
+        // leaves them to the first one, which knows the adapter.
+        if (host->console.boot.settings_file_absent) {
+            leave_graphics_to_first_window(host->user.vars);
         }
         HostRulesHooks hooks(*host);
         shutdown_and_save(*host, hooks);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,13 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/settings_convert.h"
 #include "shell/settings_record.h"
+#include "shell/vars.h"
 #include "support/window_marks.h"
 #include "x_shown_window.h"
 
 namespace kr::engine {
 namespace {
 
+namespace fs = std::filesystem;
 using test::listing;
 using test::Mark;
 using test::ShownWindow;
@@ -40,8 +44,13 @@ constexpr float kResolutionY = 210.0f;
 constexpr float kFullscreenX = 476.0f;
 constexpr float kWindowedX = 796.0f;
 constexpr float kWindowRowY = 262.0f;
+constexpr float kDetailRowY = 314.0f;
 constexpr float kApplyX = 1140.0f;
 constexpr float kButtonY = 671.0f;
+// A chosen segment's gold dot stands left of its label: its radius, and
+// the gap to the label.
+constexpr float kSegmentDotRadius = 4.91f;
+constexpr float kSegmentDotGap = 8.0f;
 
 // How the menu's canvas fits a frame of that size.
 float canvas_zoom(int width, int height) {
@@ -63,6 +72,25 @@ std::optional<Place> caption_place(const Mark& mark, const std::string& text, fl
         return std::nullopt;
     }
     return Place{t->x / zoom + 8.0f, t->y / zoom + 8.0f};
+}
+
+// Whether the segment `label` of the row at canvas y `row_y` is the chosen
+// one: its gold dot painted left of the label, where the others show only a
+// ring.
+::testing::AssertionResult segment_chosen(const Mark& mark, const std::string& label, float row_y,
+                                          float zoom) {
+    for (const test::MarkText& t : mark.texts) {
+        if (t.text == label && t.y <= row_y * zoom && t.y >= (row_y - 24.0f) * zoom) {
+            const float dot_x = t.x / zoom - kSegmentDotGap - kSegmentDotRadius;
+            return test::gold_face_at(mark, dot_x, row_y, zoom) << " (the dot of " << label << ")";
+        }
+    }
+    return ::testing::AssertionFailure() << "no \"" << label << "\" on the row at " << row_y << "\n"
+                                         << listing(mark);
+}
+::testing::AssertionResult window_segment_chosen(const Mark& mark, const std::string& label,
+                                                 float zoom) {
+    return segment_chosen(mark, label, kWindowRowY, zoom);
 }
 
 std::vector<std::string> to_main_menu() {
@@ -266,6 +294,89 @@ TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
     EXPECT_EQ(windowed->height, 720);
     EXPECT_EQ(saved_settings().video.full_screen, std::optional<bool>(false));
     go("windowed_read");
+    EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+}
+
+// The Display tab shows the window in force, not the settings' figures
+// where they differ: full screen shows the screen's size (the play size
+// stays 1280 x 720 for a later window) with "Fullscreen" chosen; the same
+// settings started with --windowed show the window, "Windowed" chosen.
+TEST_F(KorvelWindowSize, TheDisplayTabShowsTheWindowInForce) {
+    const std::optional<Place> options = options_place();
+    ASSERT_TRUE(options);
+    write_user(full_screen_settings);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool full;
+        const char* chosen;
+        const char* not_chosen;
+    };
+    const Case kCases[] = {
+        {"full", {}, true, "Fullscreen", "Windowed"},
+        {"windowed", {"--windowed"}, false, "Windowed", "Fullscreen"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const float zoom = c.full ? canvas_zoom(1920, 1080) : 1.0f;
+        std::vector<std::string> s = to_main_menu();
+        click(s, *options, zoom);
+        mark_held(s, c.name);
+        s.push_back("close");
+        window_ = start_window(dev(), c.args, s, {});
+        const Mark display = marked(c.name);
+        const std::optional<ShownWindow> window = expect_frame_fills_window(display);
+        ASSERT_TRUE(window);
+        const std::string size = c.full ? std::to_string(window->screen_width) + " x " +
+                                              std::to_string(window->screen_height) + "  (desktop)"
+                                        : "1280 x 720";
+        EXPECT_TRUE(display.shows(size)) << size << "\n" << listing(display) << logs();
+        EXPECT_TRUE(window_segment_chosen(display, c.chosen, zoom));
+        EXPECT_FALSE(window_segment_chosen(display, c.not_chosen, zoom));
+        go(std::string(c.name) + "_read");
+        EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    }
+}
+
+// A first start on the software rasteriser: the graphics start cheap with
+// the Detail row at "Low", so that an Apply of another resolution alone
+// keeps the shadows off (Low's preset has none) rather than bringing the
+// slow frame back.
+TEST_F(KorvelWindowSize, AFirstStartOnTheCpuAppliesAResolutionWithoutShadows) {
+    const std::optional<Place> options = options_place();
+    ASSERT_TRUE(options);
+    fs::remove_all(run_ / "user");
+    fs::create_directories(run_ / "user");
+    // The new-player dialog of a first start, named; the main menu.
+    std::vector<std::string> s = {"move 1 1",      "wait 10 frames", "text Ann",
+                                  "wait 5 frames", "key Return",     "wait 5 frames"};
+    const float zoom = canvas_zoom(1920, 1080);
+    click(s, *options, zoom);
+    mark_held(s, "display");
+    click(s, {kResolutionLeftX, kResolutionY}, zoom);
+    click(s, {kApplyX, kButtonY}, zoom);
+    s.push_back("wait 30 frames");
+    mark_held(s, "applied");
+    s.push_back("close");
+    window_ = start_window(dev(), {}, s, {});
+
+    const Mark display = marked("display");
+    EXPECT_TRUE(segment_chosen(display, "Low", kDetailRowY, zoom)) << logs();
+    EXPECT_FALSE(segment_chosen(display, "High", kDetailRowY, zoom));
+    go("display_read");
+
+    const Mark applied = marked("applied", false);
+    EXPECT_FALSE(applied.shows("Apply")) << listing(applied);
+    const shell::Settings settings = saved_settings();
+    // Apply wrote the smaller size ...
+    ASSERT_TRUE(settings.video.sim_resolution) << logs();
+    EXPECT_LT(settings.video.sim_resolution->width, 1920u);
+    // ... and the detail level shown, whose preset has no shadows.
+    EXPECT_EQ(settings.video.detail_level, std::optional<std::uint8_t>(0));
+    const shell::Vars stored = shell::settings_to_vars(settings);
+    EXPECT_EQ(shell::get_setting_f32(stored, "shapes.shadow_detail", -1.0f), 0.0f);
+    EXPECT_EQ(settings.graphics.shadows, std::optional<std::uint8_t>(0));
+    go("applied_read");
     EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
 }
 

@@ -495,10 +495,24 @@ menu::OptionsRecord EngineMenuHost::load_options() {
     Guard g(*this);
     const shell::Vars& v = g.host.user.vars;
     menu::OptionsRecord o;
-    const shell::SimResolution size = shell::get_sim_resolution(v);
+    // The size and mode in force, which differ from the settings' when the
+    // window is full screen (the monitor's size whatever the play size) or
+    // was started with --windowed; before any video mode, the settings'.
+    const DisplayState& display = g.host.frame.display;
+    const shell::SimResolution stored = shell::get_sim_resolution(v);
+    const bool in_force = g.host.frame.video_initialised;
+    const DisplayMode size = !in_force             ? DisplayMode{stored.width, stored.height}
+                             : display.full_screen ? display.desktop
+                                                   : display.window;
     o.width = size.width;
     o.height = size.height;
-    o.window_mode = static_cast<std::uint8_t>(shell::get_window_mode(v));
+    shell::WindowMode mode = shell::get_window_mode(v);
+    if (in_force && !display.full_screen) {
+        mode = shell::WindowMode::Windowed;
+    } else if (in_force && mode == shell::WindowMode::Windowed) {
+        mode = shell::WindowMode::Fullscreen;
+    }
+    o.window_mode = static_cast<std::uint8_t>(mode);
     o.vsync = shell::get_vsync(v);
     o.detail_level = shell::get_detail_level(v);
     o.master_volume = shell::get_master_volume(v);
@@ -527,7 +541,16 @@ menu::OptionsRecord EngineMenuHost::load_options() {
 void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     Guard g(*this);
     shell::Vars& v = g.host.user.vars;
-    shell::set_sim_resolution(v, o.width, o.height);
+    // Full screen shows the monitor's size on the Resolution row; left
+    // there, the row keeps the window size the player had for going back
+    // to a window.
+    const DisplayState& display = g.host.frame.display;
+    const bool full_screen_size_kept = g.host.frame.video_initialised && display.full_screen &&
+                                       o.width == display.desktop.width &&
+                                       o.height == display.desktop.height;
+    if (!full_screen_size_kept) {
+        shell::set_sim_resolution(v, o.width, o.height);
+    }
     shell::set_window_mode(
         v, static_cast<shell::WindowMode>(std::min<std::uint8_t>(o.window_mode, 2)));
     shell::set_vsync(v, o.vsync);
