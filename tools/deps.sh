@@ -27,7 +27,9 @@ KR_PACKAGES=(
 
 # The Windows cross build's compilers and Wine, which runs its tests: only
 # test.sh's Windows stage needs them.
-KR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
+KR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64
+    # What the tests choose a folder with in Windows' folder dialog.
+    xdotool)
 
 kr_missing_packages() {  # PACKAGE...
     local p

@@ -17,6 +17,7 @@
 #include "import/import_driver.h"
 #include "import/install_lookup.h"
 #include "import/mapping.h"
+#include "platform/folder_dialog.h"
 #include "platform/overload.h"
 #include "platform/process.h"
 #include "platform/thread.h"
@@ -68,6 +69,13 @@ void run_folder_picker(const std::string& start, const platform::EnvLookup& env,
     std::optional<std::string> from = names_folder(start) ? std::optional(start) : env("HOME");
     if (from && from->empty()) {
         from.reset();
+    }
+    if constexpr (platform::kHasSystemFolderDialog) {
+        std::optional<fs::path> picked = platform::choose_folder(
+            kFolderDialogTitle, from ? std::optional(assets::text_to_path(*from)) : std::nullopt);
+        // A setup that is gone no longer wants the answer.
+        (void)sender.send(picked ? std::optional(assets::path_to_text(*picked)) : std::nullopt);
+        return;
     }
     const auto dialog = folder_dialog(from, env);
     if (!dialog) {

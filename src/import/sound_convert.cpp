@@ -411,12 +411,16 @@ Status convert_sound_entry(ImportRun& run, std::string_view asset, const how::So
         return err(error_text(asset, "no source sounds"));
     }
     std::string reason = "ffmpeg not used";
+    // No program to ask (none configured, or none of the name installed) is
+    // the usual case, not a fault of one sound.
+    bool no_encoder = true;
     if (const std::string& name = run.options.ffmpeg; !name.empty()) {
         Result<Encoded> encoded = [&]() -> Result<Encoded> {
             Result<fs::path> program = find_encoder(name);
             if (!program.ok()) {
                 return err(error_text(name, program.error()));
             }
+            no_encoder = false;
             return Encoder{run, asset, sound, name, std::move(*program)}.encode();
         }();
         if (encoded.ok()) {
@@ -435,7 +439,13 @@ Status convert_sound_entry(ImportRun& run, std::string_view asset, const how::So
     }();
     if (mixed.ok()) {
         KR_CHECK(write_asset(run, asset, *mixed));
-        run.warnings.push_back(error_text(asset, "made by the built-in mixer (" + reason + ")"));
+        if (!no_encoder) {
+            run.warnings.push_back(
+                error_text(asset, "made by the built-in mixer (" + reason + ")"));
+        } else if (std::find(run.warnings.begin(), run.warnings.end(), kMixedByKorvel) ==
+                   run.warnings.end()) {
+            run.warnings.emplace_back(kMixedByKorvel);
+        }
         return {};
     }
     const std::string& first = sound.from.front();

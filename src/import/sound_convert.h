@@ -34,6 +34,12 @@ Result<std::string> mix_and_level(std::span<const std::string> sources, std::str
 Result<std::vector<std::string>> read_source_files(const ImportRun& run,
                                                    std::span<const std::string> from);
 
+// What the report says, once for the whole import, when the built-in mixer
+// made the sounds because no encoder program is installed (on Windows the
+// rule): nothing went wrong, so no sound is named.
+inline constexpr std::string_view kMixedByKorvel =
+    "The game's combined sounds were mixed by Korvel itself.";
+
 // The whole Sound entry: writes `asset` in the output directory and counts it.
 Status convert_sound_entry(ImportRun& run, std::string_view asset, const how::Sound& sound);
 

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/layout.h"
 #include "render/effects_gpu/sprite_gpu.h"
 #include "render/registry_shape_host.h"
 #include "render/render_shared.h"
@@ -21,7 +22,7 @@ public:
 
     std::optional<DynamicShapeInfo> load_shape(const std::filesystem::path& path) override {
         RegistryShapeHost host(r_.shared->textures, r_.shared->lines);
-        const auto built = build_shape_mesh_set(path.string(), host);
+        const auto built = build_shape_mesh_set(assets::path_to_text(path), host);
         if (!built) {
             return std::nullopt;
         }
@@ -86,7 +87,7 @@ void upload_set(Renderer& r, const gpu::Queue& queue, std::uint32_t set_index) {
 }
 
 const DynamicMesh* mesh_of(const Renderer& r, const std::string& path) {
-    const auto found = r.dynamic_meshes.find(path);
+    const auto found = r.dynamic_meshes.find(assets::text_to_path(path));
     return found == r.dynamic_meshes.end() ? nullptr : &found->second;
 }
 

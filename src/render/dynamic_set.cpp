@@ -214,7 +214,7 @@ void build_dynamic_instances(DynamicSet& set, std::uint32_t set_index,
     std::vector<Group> groups;
     std::map<std::filesystem::path, std::size_t> group_of;
     for (std::size_t i = 0; i < instances.size(); ++i) {
-        const std::filesystem::path path = instances[i].shape;
+        const std::filesystem::path path = assets::text_to_path(instances[i].shape);
         auto entry = shape_map.find(path);
         if (entry == shape_map.end()) {
             entry = shape_map.emplace(path, shapes.load_shape(path)).first;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/field_list.h"
+#include "assets/layout.h"
 #include "game/angles.h"
 #include "game/quaternion.h"
 #include "game/saturating.h"
@@ -323,7 +324,7 @@ std::vector<SpriteInstance> build_effect_sprites(const EffectsState& state) {
             }
         }
         SpriteInstance sprite;
-        sprite.texture_path = params.texture.string();
+        sprite.texture_path = assets::path_to_text(params.texture);
         sprite.colour = {colour.r, colour.g, colour.b, colour.a};
         sprite.orientation = static_cast<std::uint32_t>(SpriteOrientation::CameraFacing);
         sprite.position = p.position;
@@ -379,7 +380,7 @@ std::vector<std::pair<DynamicInstance, InstanceState>> build_explosion_shapes(
             continue;
         }
         DynamicInstance instance;
-        instance.shape = x.shape_path->string();
+        instance.shape = assets::path_to_text(*x.shape_path);
         instance.model[12] = x.position.x;
         instance.model[13] = x.position.y;
         instance.model[14] = x.position.z;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+
+#include "assets/layout.h"
 
 namespace kr::render {
 namespace {
@@ -89,11 +92,12 @@ std::optional<ViewportRect> frame_glass_region(const Renderer& r, const Mat4& vi
             continue;
         }
         for (const DynamicBatch& batch : set.batches) {
-            const auto info = r.shape_map.find(batch.shape_path);
+            const std::filesystem::path shape = assets::text_to_path(batch.shape_path);
+            const auto info = r.shape_map.find(shape);
             if (info == r.shape_map.end() || !info->second) {
                 continue;
             }
-            const auto mesh = r.dynamic_meshes.find(batch.shape_path);
+            const auto mesh = r.dynamic_meshes.find(shape);
             if (mesh == r.dynamic_meshes.end() || !has_glass(mesh->second.meshes)) {
                 continue;
             }

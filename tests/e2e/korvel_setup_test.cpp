@@ -4,13 +4,14 @@
 // scripts under Xvfb on Mesa's software rasteriser, with no folder picker
 // program in PATH. The first names a folder that is no installation (the
 // import's answer shows in red) and quits, which leaves the folder empty.
-// The second clicks Browse, which turns itself off and shows the hint,
-// names the stand-in installation (written by korvel_standin), watches the
-// progress bar move and the report come, continues to the menu on the
-// imported data and starts Quick play on an imported map. Every step's mark
-// (the frame and the texts it painted) is read back: the texts at the
-// places the pages give them, and known pixels (the error's red, the bar's
-// fill).
+// The second clicks Browse, which turns itself off and shows the hint
+// (under Wine it opens Windows' folder dialog, in which the stand-in is
+// chosen through xdotool), names the stand-in installation (written by
+// korvel_standin), watches the progress bar move and the report come,
+// continues to the menu on the imported data and starts Quick play on an
+// imported map. Every step's mark (the frame and the texts it painted) is
+// read back: the texts at the places the pages give them, and known pixels
+// (the error's red, the bar's fill).
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,10 @@ constexpr auto kImportLimit = 1500s;
 constexpr int kProgressMarks = 60;
 // Marks of the match once it has begun, until the HUD shows the player.
 constexpr int kPlayMarks = 6;
+
+// Marks the test may look at until the folder the dialog gave shows.
+constexpr int kPickedMarks = 30;
+constexpr const char* kDialogTitle = "Locate your Varnath installation";
 
 constexpr const char* kHint =
     "Type or paste the folder's path (no folder dialog is available here).";
@@ -185,6 +190,30 @@ protected:
         return kept;
     }
 
+    // Chooses `folder` in the folder dialog that Browse opened, as a player
+    // would: its name typed into the dialog's box (emptied first), then
+    // Return. With `wait` xdotool waits for the dialog to show; without, it
+    // fails when no dialog shows. Whether it typed.
+    bool type_in_folder_dialog(const std::string& folder, bool wait) const {
+        test::KorvelProcess::Start s;
+        s.program = "/usr/bin/env";
+        s.args = {"xdotool", "search"};
+        if (wait) {
+            s.args.push_back("--sync");
+        }
+        // What follows "type" is all typed: Return is a command of its own.
+        s.args.insert(s.args.end(),
+                      {"--onlyvisible", "--name", kDialogTitle, "windowfocus", "--sync", "key",
+                       "--repeat", "100", "BackSpace", "type", "--delay", "40", folder});
+        s.out = run_ / "xdotool_out.txt";
+        s.err = run_ / "xdotool_err.txt";
+        if (test::KorvelProcess(s).wait_exit(kMarkLimit) != std::optional<int>(0)) {
+            return false;
+        }
+        s.args = {"xdotool", "key", "Return"};
+        return test::KorvelProcess(s).wait_exit(kMarkLimit) == std::optional<int>(0);
+    }
+
     std::unique_ptr<test::KorvelProcess> start_setup(const std::vector<std::string>& script) {
         return start_window(empty_, {}, script, {"PATH=" + path_without_pickers()});
     }
@@ -262,12 +291,22 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     EXPECT_TRUE(fs::is_empty(empty_));
     EXPECT_FALSE(fs::exists(run_ / "EMPTY.tmp"));
 
-    // The second run: Browse with no picker program, then the stand-in.
+    // The second run: Browse with no picker program, then the stand-in
+    // typed. Under Wine, Browse opens Windows' own folder dialog instead,
+    // and the stand-in is chosen in it.
     std::vector<std::string> second = {"move 1 1", "wait 10 frames"};
     click_at(second, 591, c + 57);
-    second.insert(second.end(),
-                  {"wait 5 frames", "mark browsed", "text " + window_path(install_),
-                   "wait 2 frames", "key Return", "wait 2 frames"});
+    second.insert(second.end(), {"wait 5 frames", "mark browsed"});
+    if (under_wine()) {
+        for (int k = 0; k < kPickedMarks; ++k) {
+            second.push_back("wait file picked" + std::to_string(k));
+            second.push_back("wait 10 frames");
+            second.push_back("mark picked" + std::to_string(k));
+        }
+    } else {
+        second.insert(second.end(), {"text " + window_path(install_), "wait 2 frames"});
+    }
+    second.insert(second.end(), {"key Return", "wait 2 frames"});
     for (int k = 0; k < kProgressMarks; ++k) {
         second.push_back("mark progress" + std::to_string(k));
         second.push_back("wait file more" + std::to_string(k));
@@ -289,13 +328,48 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     window_ = start_setup(second);
 
     const Mark browsed = marked("browsed");
-    EXPECT_EQ(paragraph_at(browsed, 40, c + 100, c + 200), kHint) << listing(browsed);
-    EXPECT_TRUE(browsed.shows("Browse...")) << listing(browsed);
-    // Browse is drawn disabled now: its label dim (#74705E), where the first
-    // run's was light (the pointer rests on neither).
     ASSERT_TRUE(browsed.picture);
     EXPECT_GT(brightest(locate, 520, c + 40, 662, c + 74), 190);
-    EXPECT_LT(brightest(browsed, 520, c + 40, 662, c + 74), 150);
+    if (under_wine()) {
+        // The dialog is open: Browse waits for it and no hint shows.
+        EXPECT_TRUE(browsed.shows("Choosing...")) << listing(browsed);
+        EXPECT_EQ(paragraph_at(browsed, 40, c + 100, c + 200), "") << listing(browsed);
+        // Windows' dialog takes a path in Windows' form, with backslashes.
+        const std::string folder = window_written_path(install_);
+        // The path box shows the folder chosen once the dialog has answered.
+        // Keys that reach the dialog before its box takes them are lost, and
+        // a dialog still being mapped cannot take the focus: while it stays
+        // open, the folder is typed again.
+        bool typed = type_in_folder_dialog(folder, true);
+        bool shown = false;
+        std::string last;
+        int k = 0;
+        for (; k < kPickedMarks && !shown; ++k) {
+            go("picked" + std::to_string(k));
+            const Mark m = marked("picked" + std::to_string(k));
+            shown = m.shows("Browse...");
+            last = listing(m);
+            if (shown) {
+                // The folder the dialog gave, which is the installation.
+                EXPECT_TRUE(shows_path(m, folder)) << listing(m);
+                EXPECT_EQ(paragraph_at(m, 40, c + 100, c + 200), "") << listing(m);
+            } else if (m.shows("Choosing...") && k % 10 == 9) {
+                typed = type_in_folder_dialog(folder, false) || typed;
+            }
+        }
+        for (; k < kPickedMarks; ++k) {
+            go("picked" + std::to_string(k));
+        }
+        EXPECT_TRUE(typed) << "xdotool never typed into the dialog\n"
+                           << read_text(run_ / "xdotool_err.txt");
+        EXPECT_TRUE(shown) << "the dialog's folder never reached the path box\n" << last << logs();
+    } else {
+        EXPECT_EQ(paragraph_at(browsed, 40, c + 100, c + 200), kHint) << listing(browsed);
+        EXPECT_TRUE(browsed.shows("Browse...")) << listing(browsed);
+        // Browse is drawn disabled now: its label dim (#74705E), where the
+        // first run's was light (the pointer rests on neither).
+        EXPECT_LT(brightest(browsed, 520, c + 40, 662, c + 74), 150);
+    }
 
     // The progress page, its bar moving.
     std::vector<int> fills;

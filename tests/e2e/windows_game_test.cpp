@@ -124,6 +124,22 @@ protected:
         return under_wine_start(window_start(std::move(args), script, {}), program_, run_ / "wine");
     }
 
+    // korvel.exe's import under Wine in the run's prefix, from `install` into
+    // `assets` with the user folder `user`, without sound or error dialog.
+    KorvelProcess::Start wine_import(const fs::path& install, const fs::path& assets,
+                                     const fs::path& user) const {
+        KorvelProcess::Start windows;
+        windows.program = "/usr/bin/env";
+        windows.args = {"wine",      program_.string(), "--import", wine_path(install),
+                        "--assets",  wine_path(assets), "--data",   wine_path(user),
+                        "--no-sound"};
+        windows.env = wine_env();
+        windows.env.push_back("KR_NO_ERROR_DIALOG=1");
+        windows.out = run_ / "windows_out.txt";
+        windows.err = run_ / "windows_err.txt";
+        return windows;
+    }
+
     // start_dedicated's server as korvel.exe under Wine in the run's prefix.
     // Wine may make the prefix first.
     std::unique_ptr<KorvelProcess> start_wine_dedicated(const std::string& mission,
@@ -397,16 +413,8 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     ASSERT_EQ(KorvelProcess(native).wait_exit(kImportLimit), std::optional<int>(0))
         << read_text(native.err);
 
-    KorvelProcess::Start windows;
-    windows.program = "/usr/bin/env";
-    windows.args = {
-        "wine",      program_.string(),           "--import", wine_path(install),
-        "--assets",  wine_path(run_ / "windows"), "--data",   wine_path(run_ / "windows-user"),
-        "--no-sound"};
-    windows.env = wine_env();
-    windows.env.push_back("KR_NO_ERROR_DIALOG=1");
-    windows.out = run_ / "windows_out.txt";
-    windows.err = run_ / "windows_err.txt";
+    const KorvelProcess::Start windows =
+        wine_import(install, run_ / "windows", run_ / "windows-user");
     ASSERT_EQ(KorvelProcess(windows).wait_exit(kImportLimit), std::optional<int>(0))
         << read_text(windows.out) << read_text(windows.err);
 
@@ -424,8 +432,11 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     const auto mission_picture = [](const std::string& path) {
         return path.starts_with("missions/") && path.ends_with(".png");
     };
+    // The built-in mixer's sounds: WAV data under their .ogg names.
     const auto mixed = [&](const std::string& path) {
-        return linux_report.find(path + ": made by the built-in mixer") != std::string::npos;
+        const auto found = linux_files.find(path);
+        return path.ends_with(".ogg") && found != linux_files.end() &&
+               found->second.starts_with("RIFF");
     };
     std::size_t same = 0;
     std::size_t pictures = 0;
@@ -460,6 +471,35 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     std::cout << linux_files.size() << " files of the Linux import, " << windows_files.size()
               << " of the Windows import, " << same << " byte for byte the same; " << same_pictures
               << " of the " << pictures << " mission pictures\n";
+}
+
+// A player whose folders are named in a script the system's code page
+// cannot spell (Cyrillic on a Western Windows) imports as any other: the
+// installation, the game data folder and the user folder all so named,
+// korvel.exe under Wine renders every mission picture with the shapes and
+// sprites of the folder it fills. Without ffmpeg, which no Windows player
+// installs, the report says once, in the player's words, that Korvel mixed
+// the sounds, and names no program.
+TEST_F(KorvelWindowsGame, AnImportBetweenFoldersOfAnotherScriptRendersEveryPicture) {
+    const fs::path install = run_ / "Игры" / "Варнат";
+    ASSERT_TRUE(run_tool({KR_STANDIN_EXE, install.string()}, run_, "standin"));
+    const fs::path assets = run_ / "Данные" / "gamedata";
+
+    const KorvelProcess::Start windows = wine_import(install, assets, run_ / "Пользователь");
+    ASSERT_EQ(KorvelProcess(windows).wait_exit(kImportLimit), std::optional<int>(0))
+        << read_text(windows.out) << read_text(windows.err);
+
+    const std::string err = read_text(windows.err);
+    const std::string report = report_body(err);
+    EXPECT_NE(report.find("import: result: imported\n"), std::string::npos) << err;
+    EXPECT_EQ(report.find("not found: "), std::string::npos) << report;
+    EXPECT_EQ(report.find("ffmpeg"), std::string::npos) << report;
+    const std::string mixed = "import:   The game's combined sounds were mixed by Korvel itself.\n";
+    const std::size_t first = report.find(mixed);
+    EXPECT_NE(first, std::string::npos) << report;
+    EXPECT_EQ(report.find(mixed, first + 1), std::string::npos) << report;
+    EXPECT_TRUE(fs::is_regular_file(assets / "missions" / "kr1_1.png"));
+    EXPECT_TRUE(fs::is_regular_file(assets / "sound" / "sfx" / "mortarfire.ogg"));
 }
 #endif
 

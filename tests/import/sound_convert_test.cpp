@@ -338,7 +338,7 @@ TEST_F(SoundEntry, WithoutFfmpegTheMappedSoundsAreMixedToWav) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     options_->ffmpeg = "";
     const Mapping mapping = builtin_mapping();
-    std::vector<std::string> expected_warnings;
+    std::size_t mixed = 0;
     for (const Entry& entry : mapping.files) {
         const auto* sound = std::get_if<how::Sound>(&entry.how);
         if (sound == nullptr) {
@@ -347,7 +347,7 @@ TEST_F(SoundEntry, WithoutFfmpegTheMappedSoundsAreMixedToWav) {
         SCOPED_TRACE(entry.asset);
         const Status made = convert_sound_entry(*run_, entry.asset, *sound);
         ASSERT_TRUE(made.ok()) << made.error();
-        expected_warnings.push_back(entry.asset + ": made by the built-in mixer (ffmpeg not used)");
+        ++mixed;
         const std::string wav = read(out_ / entry.asset);
         ASSERT_GT(wav.size(), 44u);
         EXPECT_TRUE(entry.asset.ends_with(".ogg"));
@@ -362,8 +362,9 @@ TEST_F(SoundEntry, WithoutFfmpegTheMappedSoundsAreMixedToWav) {
             EXPECT_NEAR(20 * std::log10(top / 32767.0), peak->value, 0.01);
         }
     }
-    EXPECT_EQ(expected_warnings.size(), 4u);
-    EXPECT_EQ(run_->warnings, expected_warnings);
+    EXPECT_EQ(mixed, 4u);
+    // Said once for the import, in the player's words, naming no program.
+    EXPECT_EQ(run_->warnings, std::vector<std::string>{std::string(kMixedByKorvel)});
     EXPECT_EQ(run_->written, 4u);
 }
 
@@ -375,12 +376,15 @@ TEST_F(SoundEntry, AProgramThatCannotStartIsNamedInTheWarning) {
     write(dir_ / "plain", "#!/bin/sh\nexit 0\n");  // not executable
     struct Case {
         std::string program;
-        std::string reason;
+        std::string warning;
     };
+    const std::string made = "sound/made.ogg: made by the built-in mixer (";
     const Case kCases[] = {
-        {"kr-no-such-encoder", "kr-no-such-encoder: No such file or directory"},
-        {(dir_ / "plain").string(), (dir_ / "plain").string() + ": Permission denied"},
-        {(dir_ / "missing").string(), (dir_ / "missing").string() + ": No such file or directory"},
+        // A name that is not installed is no fault: the import's one line.
+        {"kr-no-such-encoder", std::string(kMixedByKorvel)},
+        {(dir_ / "plain").string(), made + (dir_ / "plain").string() + ": Permission denied)"},
+        {(dir_ / "missing").string(),
+         made + (dir_ / "missing").string() + ": No such file or directory)"},
     };
     const how::Sound sound{{"sound/a.wav"}, "[0:a]anull[out]", how::Peak{-6.0f}};
     for (const Case& c : kCases) {
@@ -388,9 +392,7 @@ TEST_F(SoundEntry, AProgramThatCannotStartIsNamedInTheWarning) {
         run_->warnings.clear();
         options_->ffmpeg = c.program;
         ASSERT_TRUE(convert_sound_entry(*run_, "sound/made.ogg", sound).ok());
-        EXPECT_EQ(run_->warnings,
-                  (std::vector<std::string>{"sound/made.ogg: made by the built-in mixer (" +
-                                            c.reason + ")"}));
+        EXPECT_EQ(run_->warnings, std::vector<std::string>{c.warning});
         EXPECT_EQ(read(out_ / "sound/made.ogg").substr(0, 4), "RIFF");
     }
 }

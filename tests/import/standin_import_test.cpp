@@ -26,6 +26,7 @@
 #include "import/install_lookup.h"
 #include "import/mapping.h"
 #include "import/mission_convert.h"
+#include "import/sound_convert.h"
 #include "platform/file_read.h"
 #include "standin.h"
 #include "support/temp_dir.h"
@@ -221,18 +222,18 @@ TEST_F(StandinImport, EveryEntryConvertsPassByPass) {
     }
     EXPECT_EQ(run.missing, std::vector<std::string>{});
 
-    // The warnings: the built-in mixer's four sounds and the mission
-    // pictures made without a renderer; nothing else.
+    // The warnings: the built-in mixer's line, once for its four sounds,
+    // and the mission pictures made without a renderer; nothing else.
     int mixer = 0;
     for (const std::string& warning : run.warnings) {
         std::cout << "warning: " << warning << "\n";
-        if (warning.ends_with(": made by the built-in mixer (ffmpeg not used)")) {
+        if (warning == kMixedByKorvel) {
             ++mixer;
         } else {
             EXPECT_TRUE(warning.starts_with("missions/")) << warning;
         }
     }
-    EXPECT_EQ(mixer, 4);
+    EXPECT_EQ(mixer, 1);
 
     // Read back: a terrain names assets, a picture and its normal map
     // decode, a mission reads, the lists name the converted files.

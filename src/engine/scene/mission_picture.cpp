@@ -204,7 +204,7 @@ Result<PictureRenderer> make_picture_renderer(std::shared_ptr<render::RenderShar
     std::vector<std::filesystem::path> shapes;
     shapes.reserve(instances.size());
     for (const render::DynamicInstance& instance : instances) {
-        shapes.emplace_back(instance.shape);
+        shapes.push_back(assets::text_to_path(instance.shape));
     }
     render::preload_shapes(*renderer, gpu->device, gpu->queue, shapes, {}, std::nullopt);
     if (count_line) {

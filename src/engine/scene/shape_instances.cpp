@@ -98,7 +98,7 @@ void add_tank(const Game& game, const game::Tank& tank, float alpha, MovingLists
         return;
     }
     DynamicInstance instance;
-    instance.shape = path->string();
+    instance.shape = assets::path_to_text(*path);
     instance.model = pose_matrix(interpolated_tank_pose(game, tank, alpha));
     instance.light = 1.0f;
     const std::shared_ptr<const assets::Shape> shape = render::effect_shape(*path);
@@ -112,7 +112,7 @@ void add_tank(const Game& game, const game::Tank& tank, float alpha, MovingLists
             if (const std::optional<Mat4> seat =
                     render::node_chain_transform(*shape, instance.overrides, "codeSeat")) {
                 brain.emplace();
-                brain->shape = brain_path->string();
+                brain->shape = assets::path_to_text(*brain_path);
                 brain->model = render::multiply(instance.model, *seat);
                 brain->light = instance.light;
             }
@@ -155,7 +155,7 @@ void add_projectile(const Game& game, const game::Projectile& projectile, float 
     const game::Vec3 direction =
         game::normalised_or(projectile.velocity, game::Vec3{0.0f, 1.0f, 0.0f});
     DynamicInstance instance;
-    instance.shape = path->string();
+    instance.shape = assets::path_to_text(*path);
     instance.model = pose_matrix(
         DrawnPose{lerp(projectile.previous_position, projectile.position, alpha),
                   game::rotation_onto({0.0f, 1.0f, 0.0f}, direction, {0.0f, 0.0f, 1.0f})});
@@ -182,7 +182,7 @@ void add_flag(const Game& game, const game::FlagState& flag, float alpha, Moving
         position = lerp(before->second, flag.position, alpha);
     }
     DynamicInstance instance;
-    instance.shape = path->string();
+    instance.shape = assets::path_to_text(*path);
     instance.model = pose_matrix(DrawnPose{position, game::kIdentityRotation});
     instance.light = 1.0f;
     std::vector<IflState> times =

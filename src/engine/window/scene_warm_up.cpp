@@ -119,7 +119,7 @@ void add_warm_up_content(render::Renderer& renderer, const render::gpu::Queue& q
     std::vector<render::DynamicInstance> instances;
     for (const auto& [path, mesh] : renderer.dynamic_meshes) {
         render::DynamicInstance instance;
-        instance.shape = path.string();
+        instance.shape = assets::path_to_text(path);
         instance.model[12] = at[0];
         instance.model[13] = at[1];
         instance.model[14] = at[2];

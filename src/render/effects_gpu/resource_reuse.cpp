@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/layout.h"
 #include "platform/utf8.h"
 #include "render/dynamic_draw.h"
 #include "render/loadstats/load_stats.h"
@@ -29,7 +30,7 @@ std::optional<std::string> count_label(const char* prefix, std::size_t count, co
 std::optional<PosedShapeMeshSet> preload_job(const std::filesystem::path& path, bool normal_maps,
                                              TextureCaches& caches, LineSink& lines) {
     RegistryShapeHost host(caches, lines);
-    auto built = build_shape_mesh_set(path.string(), host);
+    auto built = build_shape_mesh_set(assets::path_to_text(path), host);
     if (!built) {
         return built;
     }
@@ -77,11 +78,11 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
     std::vector<std::string> sprite_keys;
     std::vector<std::filesystem::path> sprite_files;
     for (const std::filesystem::path& p : textures) {
-        const std::string key = p.string();
+        const std::string key = assets::path_to_text(p);
         if (r.sprites.texture_cache.contains(key)) {
             continue;
         }
-        const std::string name = p.filename().string();
+        const std::string name = assets::path_to_text(p.filename());
         if (!p.has_parent_path() || name.empty() || !is_valid_utf8(name)) {
             continue;
         }
@@ -95,9 +96,9 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
         RegistryShapeHost host(caches, lines);
         std::vector<SharedPixels> layers;
         for (const std::string& key : sprite_keys) {
-            const std::filesystem::path p(key);
-            if (auto layer =
-                    find_registered_texture(host, p.parent_path(), p.filename().string())) {
+            const std::filesystem::path p = assets::text_to_path(key);
+            if (auto layer = find_registered_texture(host, p.parent_path(),
+                                                     assets::path_to_text(p.filename()))) {
                 layers.push_back(std::move(*layer));
             }
         }

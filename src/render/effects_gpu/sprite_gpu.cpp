@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "assets/layout.h"
 #include "platform/utf8.h"
 #include "render/shape_gpu_meshes.h"
 #include "render/textures/texture_arrays.h"
@@ -84,8 +85,8 @@ std::optional<SpriteTexture> sprite_texture(SpriteState& state, const Device& de
         return it->second;
     }
     std::optional<SpriteTexture> value;
-    const std::filesystem::path p(path);
-    const std::string file_name = p.filename().string();
+    const std::filesystem::path p = assets::text_to_path(path);
+    const std::string file_name = assets::path_to_text(p.filename());
     if (p.has_parent_path() && !file_name.empty() && is_valid_utf8(file_name)) {
         if (auto handle = find_registered_texture(host, p.parent_path(), file_name)) {
             const TextureView view = create_texture_array(device, queue, {&*handle, 1},

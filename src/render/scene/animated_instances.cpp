@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "assets/layout.h"
 #include "assets/shape.h"
 #include "platform/ascii.h"
 #include "render/effect_shape_cache.h"
@@ -133,7 +134,8 @@ InstancePose pose_with_threads(const std::filesystem::path& shape_path, std::str
 }
 
 std::vector<IflState> pose_first_sequence(DynamicInstance& instance, float t) {
-    const std::shared_ptr<const assets::Shape> shape = effect_shape(instance.shape);
+    const std::shared_ptr<const assets::Shape> shape =
+        effect_shape(assets::text_to_path(instance.shape));
     if (!shape || shape->sequences.empty()) {
         return {};
     }
@@ -164,13 +166,14 @@ std::optional<std::filesystem::path> overlay_shape_path(const std::filesystem::p
 
 std::optional<std::pair<DynamicInstance, std::vector<IflState>>> build_overlay_instance(
     const DynamicInstance& base, float t) {
-    const std::optional<std::filesystem::path> path = overlay_shape_path(base.shape);
+    const std::optional<std::filesystem::path> path =
+        overlay_shape_path(assets::text_to_path(base.shape));
     if (!path) {
         return std::nullopt;
     }
     InstancePose pose = pose_with_threads(*path, "ambient", t, {});
     DynamicInstance overlay;
-    overlay.shape = path->string();
+    overlay.shape = assets::path_to_text(*path);
     overlay.model = base.model;
     overlay.overrides = base.overrides;
     retain_unlisted_entries(overlay.overrides, pose.overrides);
@@ -186,7 +189,7 @@ void append_posed_instance(const std::filesystem::path& shape_path, const Mat4& 
                            std::vector<DynamicInstance>& instances,
                            std::vector<InstanceLighting>& lighting) {
     DynamicInstance instance;
-    instance.shape = shape_path.string();
+    instance.shape = assets::path_to_text(shape_path);
     instance.model = transform;
     instance.overrides = std::move(pose.overrides);
     instance.hidden = std::move(pose.hidden);

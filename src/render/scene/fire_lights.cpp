@@ -282,7 +282,8 @@ void add_instance_light(LightEffects& effects, const DynamicInstance& instance,
             }
             const RgbColour c = frame_light_colour(effects, instance, lighting);
             const float m = std::max(max3(c[0], c[1], c[2]), 0.0f);
-            const std::shared_ptr<const assets::Shape> shape = effect_shape(instance.shape);
+            const std::shared_ptr<const assets::Shape> shape =
+                effect_shape(assets::text_to_path(instance.shape));
             add(along_up(instance.model, 2.5f), shape ? shape->radius + 4.0f : 10.0f,
                 {0.75f * m * 2.5f, 0.85f * m * 2.5f, m * 2.5f});
             return;
@@ -375,7 +376,7 @@ void rebuild_effect_emitters(LightEffects& effects, const RenderScene& scene,
 
 std::vector<SpriteInstance> build_flame_sprites(const LightEffects& effects) {
     const float t = effects.time;
-    const std::string texture = effects.ember_texture.string();
+    const std::string texture = assets::path_to_text(effects.ember_texture);
     std::vector<SpriteInstance> sprites;
     for (const FireSource& fire : effects.fire_sources) {
         if (fire.kind != kWispFire) {

@@ -29,7 +29,7 @@ std::filesystem::path mission_file(const std::filesystem::path& root, std::strin
     // A file name may come in any letter case; "X.RON" as an id would read
     // "missions/x.ron.ron", which no mission is.
     if (ends_with_ignore_ascii_case(mission, ".ron")) {
-        return std::filesystem::path(std::string(mission));
+        return assets::text_to_path(mission);
     }
     return root / assets::mission_asset_path(mission);
 }
