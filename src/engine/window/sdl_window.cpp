@@ -101,8 +101,15 @@ void cover_monitor(SDL_Window* window) {
 }
 
 // Drawable pixels per window unit: SDL's mouse and window sizes are in
-// window units, the game's in pixels.
+// window units, the game's in pixels. An X window's unit is its pixel:
+// its two sizes asked of the server one after the other could straddle a
+// resize the window manager makes meanwhile (leaving full screen, it puts
+// back the window's earlier size), and the ratio of the screen's size to
+// the window's would scale the window size asked for up to the screen's.
 double pixel_scale(SDL_Window* window) {
+    if (x11_window_size(window)) {
+        return 1.0;
+    }
     const auto [w, h] = window_units(window);
     const auto [pw, ph] = drawable_pixels(window);
     return w > 0 && pw > 0 ? static_cast<double>(pw) / w : 1.0;
