@@ -77,7 +77,9 @@ wine_start_failures() {  # LOG
         }
         /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
             finish()
-            if ($0 !~ /\*\*\*/) {
+            # A skipped test (GTEST_SKIP, a SKIP_RETURN_CODE) did what it
+            # should where it ran.
+            if ($0 !~ /\*\*\*/ || $0 ~ /\*\*\*Skipped/) {
                 next
             }
             # A name may hold spaces (a parameter: "Suite/Name/0  # GetParam() = 1").

@@ -53,6 +53,9 @@ expect_verdicts hang_and_fixture.log \
     $'failed\t9\tDisplay.Start' $'start\t10\tRender.Draws' $'failed\t8\tServer.Hangs'
 expect_verdicts parameter_name.log $'start\t1\tBuiltIn/Mission.Loads/kr1_5  # GetParam() = "kr1_5"'
 expect_verdicts passed.log
+# Skipped tests, quick or slow, are no failures: beside them a start that
+# failed is run again.
+expect_verdicts skipped_beside_start.log $'start\t22\tBanner.Lays'
 
 # The stand-in: each call takes the next log of the queue, records its
 # arguments and fails as ctest does when the log names a failed test.
@@ -111,6 +114,9 @@ expect_run "a parameter's name, spaces, quotes and brackets in it" 0 \
     'BuiltIn/Mission.Loads/kr1_5  # GetParam() = "kr1_5": it printed nothing' \
     parameter_name.log passed.log -- "$first" "$again 0,0,0,1"
 expect_run "a pass" 0 "" passed.log -- "$first"
+expect_run "skipped tests beside a start that failed, then passed" 0 \
+    "Banner.Lays: it printed nothing and ended after 0.02 s" \
+    skipped_beside_start.log passed.log -- "$first" "$again 0,0,0,22"
 
 if [ "$failures" != 0 ]; then
     echo "$failures failed" >&2
