@@ -134,6 +134,9 @@ TEST_F(KorvelImportRun, AWavWithoutFormatIsCopiedAsItIs) {
 // device, its pipelines and the textures it drew. The import of the
 // stand-in stays under 600 MB at its peak, on any number of cores.
 TEST_F(KorvelImportRun, TheStandinImportsInUnder600MB) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator and shadow memory are no player's peak";
+#endif
     const fs::path install = standin();
     ASSERT_EQ(run(import_args(install)), std::optional<int>(0)) << err();
     // The largest of the processes this test waited for: the import.
