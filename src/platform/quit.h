@@ -22,7 +22,8 @@ Status install_quit_handlers();
 
 // A quit asked of the process, whatever asked it: the handlers above mark
 // it, and so does the game when it takes a close of its window or its quit
-// key. Safe in a signal handler; once marked it stays so. It wakes
+// key (the handlers mark it their own way, which is safe in a signal
+// handler; this call is not). Once marked it stays so. It wakes
 // wait_for_end_after_quit.
 void mark_quit_request();
 bool quit_request_marked();

@@ -207,7 +207,9 @@ TEST_F(ServerUnderLoad, AStormFromOneAddressLeavesANewcomerFromAnotherAddressJoi
                                                                                  server_address);
         }
         if (!newcomer_done && now >= next_step) {
-            next_step += kResend;
+            // From this send, as the client counts its resends: a stalled
+            // test thread sends one request late, not several at once.
+            next_step = now + kResend;
             if (cookie) {
                 respond();
             } else {
