@@ -6,6 +6,8 @@
 #include <objbase.h>
 #include <shobjidl.h>
 #include <windows.h>
+
+#include "platform/utf8.h"
 #endif
 
 namespace kr::platform {
@@ -41,9 +43,7 @@ std::optional<std::filesystem::path> show_dialog(
                                     FOS_PATHMUSTEXIST))) {
         return std::nullopt;
     }
-    // The library's one UTF-8 to UTF-16 conversion, which paths use.
-    const std::wstring wide_title =
-        std::filesystem::path(std::u8string(title.begin(), title.end())).wstring();
+    const std::wstring wide_title = wide_from_utf8(title);
     (void)dialog.p->SetTitle(wide_title.c_str());
     if (start) {
         // A start folder the shell cannot name leaves the dialog's own.

@@ -26,7 +26,7 @@ inline constexpr int kHeapFrameTrimBytes = 8 * 1024 * 1024;
 
 // While one lives, blocks of up to `kHeapBurstBlockBytes` come from the heap
 // and stay there when freed: a burst of work that makes and drops blocks of
-// megabytes by the thousand (an import's normal maps and mission pictures)
+// megabytes by the thousand (an import's normal maps)
 // would otherwise have each one mapped, its pages faulted in and zeroed, and
 // unmapped again, which costs more than the work itself. When the last one
 // goes, the run's own settings are back and the free pages are given back

@@ -152,12 +152,15 @@ std::optional<std::filesystem::path> overlay_shape_path(const std::filesystem::p
     if (file.empty() || file == "." || file == "..") {
         return std::nullopt;
     }
-    const std::filesystem::path stem = shape_path.stem();
-    if (stem.empty()) {
+    std::filesystem::path name = shape_path.stem();
+    if (name.empty()) {
         return std::nullopt;
     }
+    // The name stays a path: a narrow string would pass it through the
+    // Windows code page.
+    name += ".overlay.dts";
     std::filesystem::path candidate = shape_path;
-    candidate.replace_filename(stem.string() + ".overlay.dts");
+    candidate.replace_filename(name);
     if (!effect_shape(candidate)) {
         return std::nullopt;
     }

@@ -238,9 +238,12 @@ LightFlash start_flash(LightEffects& effects, const ExplosionStart& start,
         const std::shared_ptr<const assets::Shape> shape = effect_shape(*entry->resource_path);
         const float o = shape ? 2.0f * shape->radius : 0.0f;
         h = o * g > 30.0f ? o * g : g;
-        const std::filesystem::path stem = entry->resource_path->stem();
-        if (!stem.empty()) {
-            picture = entry->resource_path->parent_path() / (stem.string() + "01");
+        std::filesystem::path name = entry->resource_path->stem();
+        if (!name.empty()) {
+            // The name stays a path: a narrow string would pass it through
+            // the Windows code page.
+            name += "01";
+            picture = entry->resource_path->parent_path() / name;
         }
     } else if (entry->kind == ExplosionKind::Texture && entry->resource_path) {
         picture = *entry->resource_path;
