@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,21 +93,35 @@ std::vector<long> page_scores(const Mark& mark) {
     return scores;
 }
 
-// A bot's score on the HUD's board: the text right of its name on its line.
+// A bot's score on the HUD's board: on a row of its Player column, the
+// number under its Score heading. The HUD also paints the tanks' name tags
+// over the view, anywhere: a tag that happens to sit on a row's line, with
+// the row's kills right of it, is no score.
 bool board_shows_a_score(const Mark& mark) {
-    for (const test::MarkText& name : mark.hud) {
-        if (!name.text.ends_with(" [Bot]")) {
-            continue;
-        }
-        const test::MarkText* first = nullptr;
+    const auto heading = [&](std::string_view text) -> const test::MarkText* {
         for (const test::MarkText& t : mark.hud) {
-            if (std::abs(t.y - name.y) < 0.5f && t.x > name.x + 1.0f &&
-                (first == nullptr || t.x < first->x)) {
-                first = &t;
+            if (t.text == text) {
+                return &t;
             }
         }
-        if (first != nullptr && std::strtol(first->text.c_str(), nullptr, 10) > 0) {
-            return true;
+        return nullptr;
+    };
+    const test::MarkText* player = heading("Player");
+    const test::MarkText* score = heading("Score");
+    const test::MarkText* kills = heading("K");
+    if (player == nullptr || score == nullptr || kills == nullptr) {
+        return false;
+    }
+    for (const test::MarkText& name : mark.hud) {
+        if (!name.text.ends_with(" [Bot]") || std::abs(name.x - player->x) > 0.5f) {
+            continue;
+        }
+        for (const test::MarkText& t : mark.hud) {
+            const bool in_column = t.x >= score->x - 10.0f && t.x < kills->x - 5.0f;
+            if (std::abs(t.y - name.y) < 0.5f && in_column &&
+                std::strtol(t.text.c_str(), nullptr, 10) > 0) {
+                return true;
+            }
         }
     }
     return false;
