@@ -112,9 +112,7 @@ void restore_weapon(game::SharedProjectileParams& slot, std::uint32_t hash,
 }
 
 void restore_state(game::Tank& tank, const std::vector<std::uint32_t>& state,
-                   const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
-                   const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-                   const game::SharedProjectileParams& weapon,
+                   const ReplicatedLookups& lookups, const game::SharedProjectileParams& weapon,
                    const game::SharedProjectileParams& kept_weapon) {
     game::TankState words{};
     std::copy(state.begin(), state.end(), words.begin());
@@ -122,13 +120,14 @@ void restore_state(game::Tank& tank, const std::vector<std::uint32_t>& state,
 
     tank.zone.reset();
     if (const std::uint32_t zone = words[game::kStateZone]; zone != 0) {
-        if (const auto local = map_objects.find(zone - 1); local != map_objects.end()) {
+        if (const auto local = lookups.map_objects.find(zone - 1);
+            local != lookups.map_objects.end()) {
             tank.zone = local->second;
         }
     }
     tank.carried_flag.reset();
     if (const std::uint32_t flag = words[game::kStateCarriedFlag]; flag != 0) {
-        if (const auto local = flags.find(flag - 1); local != flags.end()) {
+        if (const auto local = lookups.flags.find(flag - 1); local != lookups.flags.end()) {
             tank.carried_flag = local->second.handle;
         }
     }
@@ -261,11 +260,10 @@ std::optional<std::vector<ServerStep>> steps_since_base(const PredictionState& p
 // Where the server ran one twice, for want of the next in time, or dropped
 // one, the predicted state up to there is run on through the steps the
 // server ran, each command at its step's clock, as the server ran them.
-std::optional<std::vector<std::uint32_t>> predicted_server_state(
-    const PredictionState& prediction, Game& game, game::EntityId id, const AckedTankState& state,
-    const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
-    const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-    const std::unordered_map<std::uint32_t, std::string>& def_names) {
+std::optional<std::vector<std::uint32_t>> predicted_server_state(const PredictionState& prediction,
+                                                                 Game& game, game::EntityId id,
+                                                                 const AckedTankState& state,
+                                                                 const ReplicatedLookups& lookups) {
     const auto plain = [&]() -> std::optional<std::vector<std::uint32_t>> {
         if (const std::vector<std::uint32_t>* words =
                 history_state(prediction, state.input_sequence)) {
@@ -316,9 +314,9 @@ std::optional<std::vector<std::uint32_t>> predicted_server_state(
         }
         commands.push_back(*command);
     }
-    restore_state(*tank, *start, map_objects, flags,
-                  weapon_of(game, *start, game::kStateWeapon, def_names),
-                  weapon_of(game, *start, game::kStateKeptWeapon, def_names));
+    restore_state(*tank, *start, lookups,
+                  weapon_of(game, *start, game::kStateWeapon, lookups.def_names),
+                  weapon_of(game, *start, game::kStateKeptWeapon, lookups.def_names));
     for (std::size_t i = agreed; i < steps.size(); ++i) {
         // The server runs step t's commands at the clock of step t - 1.
         const std::uint64_t clock =
@@ -392,14 +390,12 @@ void predict_new_commands(PredictionState& prediction, game::World& world,
 // turns the jump into a display offset. False when the tank is gone.
 bool reconcile(PredictionState& prediction, Game& game, const PredictedTank& local,
                const AckedTankState& state, const std::vector<InputCommand>& fresh,
-               const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
-               const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-               const std::unordered_map<std::uint32_t, std::string>& def_names, ConsoleLog& log) {
+               const ReplicatedLookups& lookups, ConsoleLog& log) {
     game::World& world = game.world;
     const game::SharedProjectileParams weapon =
-        weapon_of(game, state.words, game::kStateWeapon, def_names);
+        weapon_of(game, state.words, game::kStateWeapon, lookups.def_names);
     const game::SharedProjectileParams kept_weapon =
-        weapon_of(game, state.words, game::kStateKeptWeapon, def_names);
+        weapon_of(game, state.words, game::kStateKeptWeapon, lookups.def_names);
 
     game::Tank* tank = game::find_tank(world, local.world_tank);
     if (tank == nullptr) {
@@ -410,8 +406,8 @@ bool reconcile(PredictionState& prediction, Game& game, const PredictedTank& loc
 
     const std::uint32_t acked = state.input_sequence;
     if (prediction.predicted_tank) {
-        const std::optional<std::vector<std::uint32_t>> predicted = predicted_server_state(
-            prediction, game, local.world_tank, state, map_objects, flags, def_names);
+        const std::optional<std::vector<std::uint32_t>> predicted =
+            predicted_server_state(prediction, game, local.world_tank, state, lookups);
         if (predicted) {
             ++prediction.statistics.reconciles_checked;
             if (!states_match(*predicted, state.words)) {
@@ -431,7 +427,7 @@ bool reconcile(PredictionState& prediction, Game& game, const PredictedTank& loc
                   [acked](const InputCommand& command) { return command.sequence <= acked; });
 
     if (state.words.size() == game::kTankStateWords) {
-        restore_state(*tank, state.words, map_objects, flags, weapon, kept_weapon);
+        restore_state(*tank, state.words, lookups, weapon, kept_weapon);
     }
 
     prediction.prediction_clock = state.time_ms;
@@ -504,10 +500,7 @@ void publish_offsets(PredictionState& prediction, Game& game, game::EntityId tan
 }  // namespace
 
 void predict_step(PredictionState& prediction, Game& game,
-                  const std::optional<PredictedTank>& local,
-                  const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
-                  const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-                  const std::unordered_map<std::uint32_t, std::string>& def_names,
+                  const std::optional<PredictedTank>& local, const ReplicatedLookups& lookups,
                   ConsoleLog& log) {
     const std::vector<InputCommand> fresh = std::exchange(prediction.new_inputs, {});
     age_pending_shots(prediction, game.world);
@@ -534,7 +527,7 @@ void predict_step(PredictionState& prediction, Game& game,
 
     const std::optional<AckedTankState> state = std::exchange(prediction.acked_state, {});
     if (state && state->tank_id == local->server_id &&
-        !reconcile(prediction, game, *local, *state, fresh, map_objects, flags, def_names, log)) {
+        !reconcile(prediction, game, *local, *state, fresh, lookups, log)) {
         return;
     }
     if (!prediction.predicted_tank) {
@@ -550,8 +543,8 @@ void run_local_prediction(ClientReplication& replication, Game& game, ConsoleLog
         tank != replication.tanks.end()) {
         local = PredictedTank{replication.controlled_id, tank->second.handle};
     }
-    predict_step(replication.prediction, game, local, replication.map_objects, replication.flags,
-                 replication.def_names, log);
+    predict_step(replication.prediction, game, local,
+                 {replication.map_objects, replication.flags, replication.def_names}, log);
     if (!local) {
         return;
     }

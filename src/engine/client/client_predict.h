@@ -27,14 +27,21 @@ inline constexpr std::uint32_t kShotLifetime = 41;
 // A correction farther than this is shown as a jump.
 inline constexpr float kSnapDistance = 2.0f;
 
+// How the client names the server's ids in a tank state: map objects (a
+// zone), flags and definition hashes (weapons). Read, never written, by the
+// prediction.
+struct ReplicatedLookups {
+    const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects;
+    const std::unordered_map<std::uint32_t, ReplicatedObject>& flags;
+    const std::unordered_map<std::uint32_t, std::string>& def_names;
+};
+
 // One step of the prediction of the controlled tank (server id, world id),
 // or of none. With KR_NET_DEBUG set, each misprediction logs where the
 // states first differ.
 void predict_step(PredictionState& prediction, Game& game,
-                  const std::optional<PredictedTank>& local,
-                  const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
-                  const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-                  const std::unordered_map<std::uint32_t, std::string>& def_names, ConsoleLog& log);
+                  const std::optional<PredictedTank>& local, const ReplicatedLookups& lookups,
+                  ConsoleLog& log);
 
 // Predicts the tank the server says the client controls; a destroyed one
 // takes its death state from its track.

@@ -60,7 +60,7 @@ struct ClientSide {
     std::optional<PredictedTank> local() const { return PredictedTank{kServerId, tank_id}; }
 
     void step(const std::optional<PredictedTank>& who) {
-        predict_step(prediction, game, who, map_objects, flags, def_names, log);
+        predict_step(prediction, game, who, {map_objects, flags, def_names}, log);
     }
     void step() { step(local()); }
 
