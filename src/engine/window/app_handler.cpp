@@ -359,8 +359,9 @@ std::vector<std::uint8_t> read_setup_frame(SetupWindow& setup) {
 // The test script's mark: the frame with the window's title and the texts
 // the frame painted.
 void write_setup_mark(const std::string& name, SetupWindow& setup) {
+    const std::string title = std::string(kProductTitle) + " - game data";
     (void)write_test_mark(name, read_setup_frame(setup), setup.config.width, setup.config.height,
-                          std::string(kProductTitle) + " - game data", setup.painted);
+                          {title, setup.painted, {}, {}});
 }
 
 void toggle_setup_full_screen(SetupWindow& setup) {

@@ -138,20 +138,18 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
 }
 
 Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
-                       std::uint32_t width, std::uint32_t height, std::string_view title,
-                       std::span<const render::PaintedText> painted, std::string_view camera_line,
-                       std::span<const render::PaintedText> hud) {
+                       std::uint32_t width, std::uint32_t height, const MarkTexts& texts) {
     KR_TRY(png, assets::encode_png(rgba, width, height));
     KR_CHECK(platform::replace_file_atomically(path + ".png", as_text(*png)));
-    std::string text = "title: " + std::string(title) + "\n";
-    if (!camera_line.empty()) {
-        text += std::string(camera_line) + "\n";
+    std::string text = "title: " + std::string(texts.title) + "\n";
+    if (!texts.camera_line.empty()) {
+        text += std::string(texts.camera_line) + "\n";
     }
-    for (const render::PaintedText& p : painted) {
+    for (const render::PaintedText& p : texts.painted) {
         text += "text " + platform::format_f64(p.x) + " " + platform::format_f64(p.y) + " " +
                 p.text + "\n";
     }
-    for (const render::PaintedText& p : hud) {
+    for (const render::PaintedText& p : texts.hud) {
         text += "hud " + platform::format_f64(p.x) + " " + platform::format_f64(p.y) + " " +
                 p.text + "\n";
     }
@@ -207,7 +205,7 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
         const std::vector<render::PaintedText>& hud =
             frame.scene ? frame.scene->hud_painted : no_hud;
         if (auto written = write_test_mark(mark, pixels, target.width, target.height,
-                                           engine.title_shown, painted, camera, hud);
+                                           {engine.title_shown, painted, camera, hud});
             !written.ok()) {
             console_log(host.console.log, 1, "mark " + mark + ": " + written.error());
         }

@@ -50,14 +50,22 @@ std::optional<std::string> write_screenshot(assets::AssetIndex& files, ConsoleLo
 std::string free_screenshot_name(std::string_view path,
                                  const std::function<bool(std::string_view)>& exists);
 
+// What a test mark's text lists beside its picture.
+struct MarkTexts {
+    std::string_view title;
+    // Every text painted this frame.
+    std::span<const render::PaintedText> painted;
+    // "camera {x} {y} {z} {yaw} {pitch} {vertical fov}", or empty.
+    std::string_view camera_line;
+    // The texts the HUD drew, shadows included.
+    std::span<const render::PaintedText> hud;
+};
+
 // A test mark: PATH.png (the frame) and PATH.txt ("title: {}", the camera
-// line when one is given ("camera {x} {y} {z} {yaw} {pitch} {vertical fov}"), then one line "text
-// {x} {y} {text}" per text painted this frame, then one line "hud {x} {y} {text}" per text the
-// HUD drew, shadows included, at its top-left corner in pixels).
+// line when one is given, then one line "text {x} {y} {text}" per painted
+// text, then one line "hud {x} {y} {text}" per HUD text, each at its top-left
+// corner in pixels).
 Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
-                       std::uint32_t width, std::uint32_t height, std::string_view title,
-                       std::span<const render::PaintedText> painted,
-                       std::string_view camera_line = {},
-                       std::span<const render::PaintedText> hud = {});
+                       std::uint32_t width, std::uint32_t height, const MarkTexts& texts);
 
 }  // namespace kr::engine
