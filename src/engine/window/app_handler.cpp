@@ -436,8 +436,8 @@ void AppHandler::setup_frame(WindowSystem& system) {
     setup.gui_queue.events.clear();
     setup.painted.clear();
     const MenuPassFrame pass =
-        menu_pass_frame(gui, &setup.gui_input, setup.menu_input, input, setup.config.width,
-                        setup.config.height, seconds, &setup.painted);
+        menu_pass_frame({gui, &setup.gui_input, setup.menu_input, &setup.painted}, input,
+                        setup.config.width, setup.config.height, seconds);
     // The action shows from the next frame on: the pages draw the record
     // as it was when the frame began.
     if (const std::optional<menu::SetupAction> action =

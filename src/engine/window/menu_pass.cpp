@@ -44,17 +44,15 @@ menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zo
     return {{width, height}, zoom > 0.0f ? zoom : render::gui_zoom_for(width, height)};
 }
 
-MenuPassFrame menu_pass_frame(render::GuiLayer& layer, GuiInputAdapter* adapter,
-                              MenuInputState& state, const GuiFrameInput& input,
-                              std::uint32_t width, std::uint32_t height, double seconds,
-                              std::vector<render::PaintedText>* painted) {
+MenuPassFrame menu_pass_frame(const MenuPassLayer& where, const GuiFrameInput& input,
+                              std::uint32_t width, std::uint32_t height, double seconds) {
     // The toolkit's own keys and text (its text entry) come through the
     // adapter; the menu's widgets read the menu's input.
-    if (adapter != nullptr) {
-        apply_gui_input(*adapter, layer.context, input);
+    if (where.adapter != nullptr) {
+        apply_gui_input(*where.adapter, where.layer.context, input);
     }
-    return {menu_input_of(state, input, seconds), menu_window(width, height, layer.zoom),
-            menu_hooks(layer, painted)};
+    return {menu_input_of(where.state, input, seconds),
+            menu_window(width, height, where.layer.zoom), menu_hooks(where.layer, where.painted)};
 }
 
 bool menu_on_screen(const Engine& engine) {
@@ -92,9 +90,9 @@ void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
                 : empty_gui_input(static_cast<float>(width) / layer.zoom,
                                   static_cast<float>(height) / layer.zoom, 1.0f / 60.0f);
     render::GuiRenderer* pipeline = graphics.frame->gui_pipeline.get();
-    const MenuPassFrame pass =
-        menu_pass_frame(layer, graphics.gui_input.get(), menu.input, input, width, height, seconds,
-                        pipeline ? &pipeline->painted : nullptr);
+    const MenuPassFrame pass = menu_pass_frame(
+        {layer, graphics.gui_input.get(), menu.input, pipeline ? &pipeline->painted : nullptr},
+        input, width, height, seconds);
     MenuHostLinks links;
     links.release_held_keys = [&engine] {
         engine.held_keys.clear();

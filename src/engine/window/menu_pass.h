@@ -49,14 +49,22 @@ struct MenuPassFrame {
     menu::MenuFrameHooks hooks;
 };
 
-// The frame of a menu in `layer` over a surface of width x height pixels:
-// the window's GUI input fed to the layer's toolkit (through `adapter`, when
-// there is one) and made the menu's input at `seconds`; the texts the menu
-// paints are added to `painted` (what a test mark lists) when it is given.
-MenuPassFrame menu_pass_frame(render::GuiLayer& layer, GuiInputAdapter* adapter,
-                              MenuInputState& state, const GuiFrameInput& input,
-                              std::uint32_t width, std::uint32_t height, double seconds,
-                              std::vector<render::PaintedText>* painted);
+// Where a menu is drawn, the same from frame to frame: its GUI layer, the
+// adapter that feeds the layer's toolkit (none leaves the toolkit's own keys
+// and text out), what the menu's input keeps between frames, and the list
+// the texts it paints are added to (what a test mark lists), when given.
+struct MenuPassLayer {
+    render::GuiLayer& layer;
+    GuiInputAdapter* adapter = nullptr;
+    MenuInputState& state;
+    std::vector<render::PaintedText>* painted = nullptr;
+};
+
+// The frame of a menu in `where` over a surface of width x height pixels:
+// the window's GUI input fed to the layer's toolkit and made the menu's
+// input at `seconds`.
+MenuPassFrame menu_pass_frame(const MenuPassLayer& where, const GuiFrameInput& input,
+                              std::uint32_t width, std::uint32_t height, double seconds);
 
 struct MenuLayers : SceneLayers {
     menu::MenuScreens screens = menu::built_in_screens();
