@@ -77,8 +77,8 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
         engine::StepSnapshotParts parts = engine::step_snapshot_parts(game.world);
         for (std::size_t c = 0; c < kTanks; ++c) {
             Client& client = clients[c];
-            engine::build_snapshot(client.peer, game.world, parts, match.tank_of(c), {}, datagram,
-                                   client.acked, events[c]);
+            engine::build_snapshot(client.peer, game.world, parts,
+                                   {match.tank_of(c), {}, datagram, client.acked}, events[c]);
             client.acked.clear();
             if ((steps + c) % 10 != 0) {
                 client.acked.push_back(datagram);

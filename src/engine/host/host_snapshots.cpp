@@ -54,7 +54,7 @@ public:
             refresh_step_snapshot_parts(game.world, parts);
             refreshed_ = true;
         }
-        engine::build_snapshot(peer, game.world, parts, controlled, inputs, next_sequence, acked,
+        engine::build_snapshot(peer, game.world, parts, {controlled, inputs, next_sequence, acked},
                                output.events_now);
         // Views: the step's events stay until the pass is over, the bytes
         // until the client's next snapshot.

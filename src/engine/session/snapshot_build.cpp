@@ -370,18 +370,15 @@ StepSnapshotParts step_snapshot_parts(const game::World& world) {
 }
 
 BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
-                             std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
-                             std::uint16_t datagram, std::span<const std::uint16_t> acked) {
+                             const SnapshotRequest& request) {
     StepSnapshotParts parts = step_snapshot_parts(world);
-    return build_snapshot(peer, world, parts, controlled, inputs, datagram, acked);
+    return build_snapshot(peer, world, parts, request);
 }
 
 BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
-                             StepSnapshotParts& parts, std::optional<std::uint32_t> controlled,
-                             const PeerInputCounts& inputs, std::uint16_t datagram,
-                             std::span<const std::uint16_t> acked) {
+                             StepSnapshotParts& parts, const SnapshotRequest& request) {
     BuiltSnapshot out;
-    build_snapshot(peer, world, parts, controlled, inputs, datagram, acked, out.events);
+    build_snapshot(peer, world, parts, request, out.events);
     out.bytes = peer.encoded.bytes;
     out.written = peer.encoded.written;
     return out;
@@ -625,9 +622,8 @@ void keep_in_history(PeerSnapshotState& peer, std::uint16_t datagram) {
 }  // namespace
 
 void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnapshotParts& parts,
-                    std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
-                    std::uint16_t datagram, std::span<const std::uint16_t> acked,
-                    std::vector<game::NetObjectEvent>& events) {
+                    const SnapshotRequest& request, std::vector<game::NetObjectEvent>& events) {
+    const std::optional<std::uint32_t> controlled = request.controlled;
     events.clear();
     announce_tanks(peer, parts, events);
     announce_flags(peer, world, parts, events);
@@ -636,7 +632,7 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
     announce_control(peer, own, events);
 
     const HistoryWalk walk{peer};
-    take_acks(peer, walk, acked);
+    take_acks(peer, walk, request.acked);
     const Baseline baseline = find_baseline(peer, walk);
 
     fill_controlled_values(parts.current, own);
@@ -645,11 +641,11 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
 
     peer.sequence += 1;
     const game::SnapshotHeader header =
-        snapshot_header(peer, baseline.sequence, parts.tick, inputs, controlled, own);
+        snapshot_header(peer, baseline.sequence, parts.tick, request.inputs, controlled, own);
     game::encode_snapshot(header, parts.current, *baseline.snapshot, peer.order,
                           game::kTankSectionBudget, peer.scratch, peer.encoded, &parts.coded_tanks);
     reset_sent_priorities(peer, packable);
-    keep_in_history(peer, datagram);
+    keep_in_history(peer, request.datagram);
 }
 
 }  // namespace kr::engine

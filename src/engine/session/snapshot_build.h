@@ -163,27 +163,30 @@ StepSnapshotParts step_snapshot_parts(const game::World& world);
 // once they have grown. The value block is left for build_snapshot to set.
 void refresh_step_snapshot_parts(const game::World& world, StepSnapshotParts& parts);
 
-// One step's announcements and snapshot for one client. `controlled` is the
-// tank the client controls, when it controls one; `datagram` the sequence of
-// the datagram that will carry the snapshot; `acked` the client's datagrams
-// acknowledged since the last call. Never fails.
+// What one client's snapshot of a step is built for.
+struct SnapshotRequest {
+    // The tank the client controls, when it controls one.
+    std::optional<std::uint32_t> controlled;
+    PeerInputCounts inputs;
+    // The sequence of the datagram that will carry the snapshot.
+    std::uint16_t datagram = 0;
+    // The client's datagrams acknowledged since the last build.
+    std::span<const std::uint16_t> acked;
+};
+
+// One step's announcements and snapshot for one client. Never fails.
 BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
-                             std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
-                             std::uint16_t datagram, std::span<const std::uint16_t> acked);
+                             const SnapshotRequest& request);
 // The same over the step's parts of `world`, shared by all of the step's
 // clients.
 BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
-                             StepSnapshotParts& parts, std::optional<std::uint32_t> controlled,
-                             const PeerInputCounts& inputs, std::uint16_t datagram,
-                             std::span<const std::uint16_t> acked);
+                             StepSnapshotParts& parts, const SnapshotRequest& request);
 // The same with the announcements into `events`, whose contents are
 // replaced, and the bytes and the tanks written left in peer.encoded until
 // the client's next build: once its buffers have grown, a client's snapshot
 // allocates nothing.
 void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnapshotParts& parts,
-                    std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
-                    std::uint16_t datagram, std::span<const std::uint16_t> acked,
-                    std::vector<game::NetObjectEvent>& events);
+                    const SnapshotRequest& request, std::vector<game::NetObjectEvent>& events);
 
 // The flag as the snapshot carries it.
 game::FlagEntry pack_flag_entry(const game::FlagState& flag);

@@ -110,7 +110,7 @@ MapObjectAnnouncement placed(const char* kind, const char* definition, const gam
 BuiltSnapshot build(PeerSnapshotState& peer, const game::World& world,
                     std::optional<std::uint32_t> controlled, std::uint16_t datagram = 0,
                     std::vector<std::uint16_t> acked = {}, PeerInputCounts inputs = {}) {
-    return build_snapshot(peer, world, controlled, inputs, datagram, acked);
+    return build_snapshot(peer, world, {controlled, inputs, datagram, acked});
 }
 
 game::SnapshotHeader header_of(const BuiltSnapshot& built) {
@@ -437,8 +437,9 @@ TEST(SnapshotBuild, PartsKeptFromStepToStepReadAsPartsBuiltAfresh) {
         const std::vector<std::uint16_t> acked{datagram};
         ++datagram;
         const auto own = game::find_tank(w.world, w.own) ? std::optional(w.own) : std::nullopt;
-        const BuiltSnapshot a = build_snapshot(by_kept, w.world, kept, own, {}, datagram, acked);
-        const BuiltSnapshot b = build_snapshot(by_fresh, w.world, fresh, own, {}, datagram, acked);
+        const BuiltSnapshot a = build_snapshot(by_kept, w.world, kept, {own, {}, datagram, acked});
+        const BuiltSnapshot b =
+            build_snapshot(by_fresh, w.world, fresh, {own, {}, datagram, acked});
         EXPECT_EQ(a.events, b.events);
         EXPECT_EQ(a.bytes, b.bytes);
         EXPECT_EQ(a.written, b.written);
@@ -522,7 +523,7 @@ TEST(SnapshotBuild, ASixteenTankMatchStaysWithinTheBudgetAndTheClientKeepsUp) {
         match.handle(game::step_world(game.world));
         const auto datagram = static_cast<std::uint16_t>(step);
         const BuiltSnapshot built =
-            build_snapshot(peer, game.world, match.tank_of(0), {}, datagram, acked);
+            build_snapshot(peer, game.world, {match.tank_of(0), {}, datagram, acked});
         acked.clear();
         largest = std::max(largest, built.bytes.size());
         // Header, state words and no flags are far below the budget, so the
