@@ -55,15 +55,25 @@ game::Vec3 lerp(const game::Vec3& a, const game::Vec3& b, float t) {
     return a + (b - a) * t;
 }
 
-void append_tread_times(const assets::Shape& shape, std::string_view sequence,
-                        const std::optional<float>& duration, double scroll, float delta,
-                        float rate, float alpha, std::vector<IflState>& out) {
-    if (!duration || assets::find_shape_sequence(shape, sequence) == nullptr) {
+// One side's tread: its sequence in the shape, the sequence's length (none
+// when the shape has none), the side's scroll and delta, and its cycles per
+// unit rolled.
+struct TreadSide {
+    std::string_view sequence;
+    std::optional<float> duration;
+    double scroll = 0;
+    float delta = 0;
+    float rate = 1;
+};
+
+void append_tread_times(const assets::Shape& shape, const TreadSide& side, float alpha,
+                        std::vector<IflState>& out) {
+    if (!side.duration || assets::find_shape_sequence(shape, side.sequence) == nullptr) {
         return;
     }
-    const float phase = tread_phase(rolled_distance(scroll, delta, alpha), rate);
+    const float phase = tread_phase(rolled_distance(side.scroll, side.delta, alpha), side.rate);
     const std::vector<IflState> times =
-        render::sequence_state_by_name(shape, sequence, phase * *duration);
+        render::sequence_state_by_name(shape, side.sequence, phase * *side.duration);
     out.insert(out.end(), times.begin(), times.end());
 }
 
@@ -72,10 +82,12 @@ std::vector<IflState> tank_material_times(const Game& game, const game::Tank& ta
     std::vector<IflState> out;
     if (const auto found = game.tread_states.find(tank.id); found != game.tread_states.end()) {
         const TreadState& t = found->second;
-        append_tread_times(shape, "LTread", t.rig.left_tread, t.scroll_left, t.delta_left,
-                           t.rig.left_rate, alpha, out);
-        append_tread_times(shape, "RTread", t.rig.right_tread, t.scroll_right, t.delta_right,
-                           t.rig.right_rate, alpha, out);
+        append_tread_times(
+            shape, {"LTread", t.rig.left_tread, t.scroll_left, t.delta_left, t.rig.left_rate},
+            alpha, out);
+        append_tread_times(
+            shape, {"RTread", t.rig.right_tread, t.scroll_right, t.delta_right, t.rig.right_rate},
+            alpha, out);
     }
     if (tank.destroyed && tank.death) {
         const std::string sequence = "death" + std::to_string(tank.death->index + 1);
