@@ -179,14 +179,24 @@ void draw_snapshot(PictureRenderer& p, const PictureTarget& target, std::uint32_
 
 namespace {
 
+// What a picture draws: the mission (an id or a ".ron" path), with its
+// power-ups and boost pads posed at `time` when `animated`, at `factor`
+// times its size.
+struct PictureContent {
+    std::string_view mission;
+    float time = 0.0f;
+    bool animated = false;
+    std::uint32_t factor = 1;
+};
+
 // The count line is a developer's check of the posed objects; the import's
 // pictures leave it out of a user's run.
 // `gpu` is the device to draw with, opened here when there is none yet.
 Result<PictureRenderer> make_picture_renderer(std::shared_ptr<render::RenderShared> shared,
                                               std::optional<render::GpuDevice>& gpu,
                                               const std::filesystem::path& asset_dir,
-                                              std::string_view mission, float time, bool animated,
-                                              std::uint32_t factor, bool count_line) {
+                                              const PictureContent& content, bool count_line) {
+    const std::string_view mission = content.mission;
     KR_TRY(built, render::scene::build_mission_scene(asset_dir, mission, *shared));
     if (!gpu) {
         KR_TRY(opened, render::create_gpu(nullptr, render::create_gpu_instance()));
@@ -197,9 +207,9 @@ Result<PictureRenderer> make_picture_renderer(std::shared_ptr<render::RenderShar
                                              picture_render_settings(), *shared));
     std::vector<render::DynamicInstance> instances;
     std::vector<render::scene::InstanceLighting> lighting;
-    if (animated) {
+    if (content.animated) {
         std::tie(instances, lighting) =
-            render::scene::build_animated_instances(built->animated, time);
+            render::scene::build_animated_instances(built->animated, content.time);
     }
     std::vector<std::filesystem::path> shapes;
     shapes.reserve(instances.size());
@@ -220,8 +230,8 @@ Result<PictureRenderer> make_picture_renderer(std::shared_ptr<render::RenderShar
                             std::move(*renderer),
                             std::move(instances),
                             std::move(lighting),
-                            time,
-                            factor == 0 ? 1u : std::min(factor, kMaxPictureFactor)};
+                            content.time,
+                            content.factor == 0 ? 1u : std::min(content.factor, kMaxPictureFactor)};
     return picture;
 }
 
@@ -231,8 +241,8 @@ Result<PictureRenderer> create_picture_renderer(const std::filesystem::path& ass
                                                 std::string_view mission, float time, bool animated,
                                                 std::uint32_t factor) {
     std::optional<render::GpuDevice> gpu;
-    return make_picture_renderer(std::make_shared<render::RenderShared>(), gpu, asset_dir, mission,
-                                 time, animated, factor, true);
+    return make_picture_renderer(std::make_shared<render::RenderShared>(), gpu, asset_dir,
+                                 {mission, time, animated, factor}, true);
 }
 
 Status render_mission_picture(PictureRenderer& p, const std::filesystem::path& out,
@@ -332,8 +342,9 @@ Status PictureSession::draw(const std::filesystem::path& asset_dir,
                             const std::filesystem::path& asset, std::string_view mission,
                             const PictureCamera& camera, std::vector<std::string>& warnings) {
     Status made = [&]() -> Status {
-        KR_TRY(renderer, make_picture_renderer(shared_, gpu_, asset_dir, mission, 1.0f, true,
-                                               kMissionPictureFactor, false));
+        KR_TRY(renderer,
+               make_picture_renderer(shared_, gpu_, asset_dir,
+                                     {mission, 1.0f, true, kMissionPictureFactor}, false));
         return render_mission_picture(*renderer, asset_dir / asset, camera, kMissionPictureWidth,
                                       kMissionPictureHeight);
     }();
