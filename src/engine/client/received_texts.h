@@ -9,7 +9,7 @@
 #include "shell/vars.h"
 
 // What the client's message receiver keeps of the server's messages
-// (client_receive.h).
+// (server_messages.h).
 namespace kr::engine {
 
 struct ReceivedTexts {

@@ -25,12 +25,14 @@
 #include "engine/client/client_replication.h"
 #include "engine/client/event_sounds.h"
 #include "engine/client/received_texts.h"
+#include "engine/client/server_messages.h"
 #include "engine/console/boot_state.h"
 #include "engine/console/console_log.h"
 #include "engine/console/console_part.h"
 #include "engine/console/key_functions.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/frame_part.h"
+#include "engine/host/host_delivery.h"
 #include "engine/host/host_mission.h"
 #include "engine/host/host_timers.h"
 #include "engine/host/loading_screen.h"
@@ -139,6 +141,27 @@ struct HostContext {
     std::optional<shell::SettingValue> time_scale;
     bool quit_requested = false;
     TickStats tick_stats;
+
+    // The legacy screens' effects on this host.
+    HostDialogEffects dialog_effects{*this};
+    // The receiver of the server's game messages for the player here.
+    ServerMessageReceiver server_messages{{.client = client,
+                                           .rules = rules,
+                                           .user = user,
+                                           .console = console,
+                                           .legacy = legacy,
+                                           .effects = dialog_effects,
+                                           .timers = timers,
+                                           .audio = audio,
+                                           .time_scale = time_scale,
+                                           .menu = menu,
+                                           .client_side = client_side,
+                                           .loading = loading,
+                                           .link = link,
+                                           .session = session,
+                                           .data = data}};
+    // The sounds the rules play for a player.
+    PlayerSounds player_sounds{session, data, rules, console.log, audio};
 };
 
 // The random pick state for a clock reading in nanoseconds: its low 32 bits

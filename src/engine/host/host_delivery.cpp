@@ -198,23 +198,23 @@ void reset_connection_load(LocalLink& link, SessionPart& session, ClientId id) {
     found->second = std::move(fresh);
 }
 
-void play_sound_for_player(SessionPart& session, const DataPart& data, const RulesPart& rules,
-                           ConsoleLog& log, audio::AudioBackend* audio, gameplay::PlayerId player,
-                           std::uint16_t sound, const std::optional<audio::Vec3>& position) {
-    if (!data.gameplay_data || sound >= data.gameplay_data->sounds.entries.size()) {
-        console_log(log, 1, "sound " + std::to_string(sound) + " is not in the sound table");
+void PlayerSounds::play(gameplay::PlayerId player, std::uint16_t sound,
+                        const std::optional<audio::Vec3>& position) {
+    audio::AudioBackend* audio = audio_.get();
+    if (!data_.gameplay_data || sound >= data_.gameplay_data->sounds.entries.size()) {
+        console_log(log_, 1, "sound " + std::to_string(sound) + " is not in the sound table");
         return;
     }
     if (!audio) {
         return;
     }
     const std::optional<std::string> profile =
-        audio->find_profile(data.gameplay_data->sounds.entries[sound].name);
+        audio->find_profile(data_.gameplay_data->sounds.entries[sound].name);
     if (!profile) {
         return;
     }
-    const std::optional<ClientId> connection = connection_of_player(rules.match, player);
-    if (connection && is_remote_client(session.block, *connection)) {
+    const std::optional<ClientId> connection = connection_of_player(rules_.match, player);
+    if (connection && is_remote_client(session_.block, *connection)) {
         session::Sound message{*profile, std::nullopt};
         if (position) {
             message.position_bits =
@@ -222,7 +222,7 @@ void play_sound_for_player(SessionPart& session, const DataPart& data, const Rul
                                              std::bit_cast<std::uint32_t>((*position)[1]),
                                              std::bit_cast<std::uint32_t>((*position)[2])};
         }
-        send_one(session.block, *connection, std::move(message));
+        send_one(session_.block, *connection, std::move(message));
         return;
     }
     audio->play_profile(*profile, position);

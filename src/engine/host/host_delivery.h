@@ -1,12 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "audio/audio_backend.h"
-#include "engine/host/host.h"
+#include "engine/host/host_mission.h"
+#include "engine/host/local_link.h"
+#include "engine/host/match_state.h"
+#include "engine/host/rules_part.h"
 #include "engine/session/session_message.h"
+#include "engine/session/session_part.h"
+#include "engine/userdata/data_part.h"
 #include "gameplay/messages.h"
 #include "gameplay/server_state.h"
 
@@ -16,6 +22,8 @@
 // player the host also stands in for the absent network client: it reports
 // the download progress to the menus and acknowledges the load phases.
 namespace kr::engine {
+
+struct ConsoleLog;
 
 // Whether the session table holds a client record for the id.
 bool is_remote_client(const SessionBlock& session, ClientId id);
@@ -62,13 +70,31 @@ void check_entered(LocalLink& link, SessionPart& session, ClientId id);
 // client is told so and its session record starts afresh.
 void reset_connection_load(LocalLink& link, SessionPart& session, ClientId id);
 
-// Plays the sound of the game data's sound table at the index for the
-// player: sent to a remote player's client, played here for everyone else;
-// nothing when the audio knows no profile of that name or the index lies
-// outside the table (that one with a console line). `audio` is null when the
-// host has no sound output.
-void play_sound_for_player(SessionPart& session, const DataPart& data, const RulesPart& rules,
-                           ConsoleLog& log, audio::AudioBackend* audio, gameplay::PlayerId player,
-                           std::uint16_t sound, const std::optional<audio::Vec3>& position);
+// Plays the sounds of the game data's sound table for the players. Made once
+// with the host; every call passes only the player, the sound and where.
+class PlayerSounds {
+public:
+    // `audio` is the host's sound output, which the host may set after this
+    // is made; null while there is none.
+    PlayerSounds(SessionPart& session, const DataPart& data, const RulesPart& rules,
+                 ConsoleLog& log, const std::unique_ptr<audio::AudioBackend>& audio)
+        : session_(session), data_(data), rules_(rules), log_(log), audio_(audio) {}
+    PlayerSounds(const PlayerSounds&) = delete;
+    PlayerSounds& operator=(const PlayerSounds&) = delete;
+
+    // The sound at the index for the player: sent to a remote player's
+    // client, played here for everyone else; nothing without sound output,
+    // when the audio knows no profile of that name or when the index lies
+    // outside the table (that one with a console line).
+    void play(gameplay::PlayerId player, std::uint16_t sound,
+              const std::optional<audio::Vec3>& position);
+
+private:
+    SessionPart& session_;
+    const DataPart& data_;
+    const RulesPart& rules_;
+    ConsoleLog& log_;
+    const std::unique_ptr<audio::AudioBackend>& audio_;
+};
 
 }  // namespace kr::engine

@@ -8,7 +8,6 @@
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
-#include "engine/client/client_receive.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_delivery.h"
 #include "engine/host/host_mission.h"
@@ -223,13 +222,11 @@ void HostRulesHooks::deliver_message(std::uint32_t target_kind, gameplay::Player
     // The player at this machine takes it as its client takes the server's
     // message, engine steps included: the solo game over's records, the end
     // of target practice, a sound.
-    handle_local_server_message(host_.client, host_.timers, audio_of(host_.audio), host_.time_scale,
-                                host_.menu, command);
+    host_.server_messages.handle_local_server_message(command);
 }
 
 void HostRulesHooks::play_sound_2d(gameplay::PlayerId player, std::uint16_t sound) {
-    play_sound_for_player(host_.session, host_.data, host_.rules, host_.console.log,
-                          host_.audio.get(), player, sound, std::nullopt);
+    host_.player_sounds.play(player, sound, std::nullopt);
 }
 
 void HostRulesHooks::play_sound_at(gameplay::PlayerId player, std::uint16_t sound,
@@ -239,8 +236,7 @@ void HostRulesHooks::play_sound_at(gameplay::PlayerId player, std::uint16_t soun
     if (numbers.size() >= 3) {
         at = audio::Vec3{numbers[0], numbers[1], numbers[2]};
     }
-    play_sound_for_player(host_.session, host_.data, host_.rules, host_.console.log,
-                          host_.audio.get(), player, sound, at);
+    host_.player_sounds.play(player, sound, at);
 }
 
 std::string HostRulesHooks::player_address(gameplay::PlayerId player) {

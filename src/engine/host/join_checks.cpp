@@ -10,7 +10,6 @@
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
-#include "engine/client/client_receive.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
 #include "engine/host/host_delivery.h"
@@ -191,7 +190,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, session::Game>) {
-                client_receive_message(host, m.message);
+                host.server_messages.receive(m.message);
             } else if constexpr (std::is_same_v<M, session::LoadData>) {
                 check_load_data(host, hooks, session_id, m);
             } else if constexpr (std::is_same_v<M, session::MissionInfo>) {

@@ -5,7 +5,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/client/client_receive.h"
 #include "engine/host/host.h"
 #include "engine/host/join_checks.h"
 #include "engine/host/lending.h"
@@ -71,7 +70,7 @@ void HostClientSide::connection_event(const ConnectionEvent& event) {
 }
 
 void HostClientSide::local_message(const gameplay::GameMessage& message) {
-    client_receive_message(host_, message);
+    host_.server_messages.receive(message);
 }
 
 void HostClientSide::server_message(ClientId session_id, const SessionMessage& message) {

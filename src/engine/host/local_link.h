@@ -144,7 +144,7 @@ struct LocalLink {
 
 // Where the host hands what its queue carries on to parts that live outside
 // it: the menus' connection handler, and the menus and loading screens, which
-// see every game message after the client's receiver (client_receive.h).
+// see every game message after the client's receiver (server_messages.h).
 struct HostEventSink {
     virtual ~HostEventSink() = default;
     virtual void connection_event(const ConnectionEvent& event) = 0;

@@ -13,7 +13,7 @@
 #include "assets/data/registry.h"
 #include "assets/field_list.h"
 #include "assets/layout.h"
-#include "engine/client/client_receive.h"
+#include "engine/client/server_messages.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/local_link.h"
 #include "engine/scene/tank_pose.h"

@@ -143,8 +143,7 @@ TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
     host.session.block.clients[kRemote] = SessionClient{};
     const auto play = [&](gameplay::PlayerId player, std::uint16_t sound,
                           const std::optional<audio::Vec3>& position) {
-        play_sound_for_player(host.session, host.data, host.rules, host.console.log,
-                              host.audio.get(), player, sound, position);
+        host.player_sounds.play(player, sound, position);
     };
 
     play(10, 0, std::nullopt);                   // the local player

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/client/client_receive.h"
+#include "engine/client/server_messages.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/host/host_mods.h"
@@ -489,7 +489,7 @@ TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatchCountDownFromItsEnd) 
     // own host clock.
     host->client.client_replication.emplace();
     host->timers.clock_ms = 20000;
-    client_receive_message(*host, gameplay::GameEnd{""});
+    host->server_messages.receive(gameplay::GameEnd{""});
     cache.results_up = 1;
     cache.results_time = 20032;
     host->timers.clock_ms = 21500;

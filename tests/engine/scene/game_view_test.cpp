@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/client/client_receive.h"
+#include "engine/client/server_messages.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/world/world_objects.h"
@@ -162,12 +162,12 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     host.rules.server_state = gameplay::new_server_state();
     // A player entering a 15-minute round 2 s after its start, then the
     // countdown of its last 35 s.
-    apply_sync_clock(host.client, host.timers, "898", "0");
+    host.server_messages.apply_sync_clock("898", "0");
     EXPECT_EQ(view()->clock_text, "14:58");
     host.timers.clock_ms = 1000;
     EXPECT_EQ(view()->clock_text, "14:57");
     host.timers.clock_ms = 863000;
-    apply_sync_clock(host.client, host.timers, "35", "1");
+    host.server_messages.apply_sync_clock("35", "1");
     EXPECT_EQ(view()->clock_text, "00:35");
     host.timers.clock_ms = 868000;
     EXPECT_EQ(view()->clock_text, "00:30");
@@ -176,12 +176,12 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     EXPECT_EQ(view()->clock_text, "00:29");
     EXPECT_EQ(sound.calls_to("play_profile").size(), 1u);
     // An untimed round shows no clock; the next game forgets the last one's.
-    apply_sync_clock(host.client, host.timers, "0", "0");
+    host.server_messages.apply_sync_clock("0", "0");
     EXPECT_EQ(view()->clock_text, std::nullopt);
-    apply_sync_clock(host.client, host.timers, "35", "1");
+    host.server_messages.apply_sync_clock("35", "1");
     host.timers.clock_ms = 1000000;
     EXPECT_EQ(view()->clock_text, "00:00");
-    apply_game_start(host.client, host.rules);
+    host.server_messages.apply_game_start();
     EXPECT_EQ(view()->clock_text, std::nullopt);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/client/client_receive.h"
+#include "engine/client/server_messages.h"
 
 #include <cstdint>
 #include <optional>
@@ -62,13 +62,6 @@ bool first_argument_tagged(const gameplay::ServerMessage& message) {
     return true;
 }
 
-// The menus see every message as a local game's receiver does.
-void hand_to_menus(HostContext& host, const gameplay::GameMessage& message) {
-    if (host.client_side) {
-        host.client_side->local_message(message);
-    }
-}
-
 }  // namespace
 
 std::vector<std::string> strings_in_range(std::span<const std::string> texts, std::size_t first,
@@ -80,10 +73,11 @@ std::vector<std::string> strings_in_range(std::span<const std::string> texts, st
     return out;
 }
 
-void play_sound_message(ClientPart& client, ConsoleLog& log, audio::AudioBackend& audio,
-                        const LegacyGuiPart& legacy, const HostTimers& timers,
-                        std::string_view text, std::string_view voice, std::string_view pitch,
-                        bool is_chat) {
+void ServerMessageReceiver::play_sound_message(std::string_view text, std::string_view voice,
+                                               std::string_view pitch, bool is_chat) {
+    ClientPart& client = parts_.client;
+    ConsoleLog& log = parts_.console.log;
+    audio::AudioBackend& audio = audio_of(parts_.audio);
     const gameplay::MessageSound sound = gameplay::play_message_sound(text, voice, pitch);
     if (sound.sound) {
         const std::string& path = sound.sound->path;
@@ -114,21 +108,24 @@ void play_sound_message(ClientPart& client, ConsoleLog& log, audio::AudioBackend
         }
     }
     gameplay::add_chat_lines(client.client_play, sound.text_before, is_chat,
-                             play_gui_is_content(legacy), host_ms(timers));
+                             play_gui_is_content(parts_.legacy), host_ms(parts_.timers));
 }
 
-void receive_map_list(ClientPart& client, ConsolePart& console, const LegacyGuiPart& legacy,
-                      std::span<const gameplay::MapListEntry> entries) {
+void ServerMessageReceiver::receive_map_list(std::span<const gameplay::MapListEntry> entries) {
+    ClientPart& client = parts_.client;
+    ConsolePart& console = parts_.console;
     client.client_play.map_list.assign(entries.begin(), entries.end());
     const bool requested = std::exchange(client.received.map_list_requested, false);
-    if (!entries.empty() && requested && play_gui_is_content(legacy) && console.booted) {
+    if (!entries.empty() && requested && play_gui_is_content(parts_.legacy) && console.booted) {
         gameplay::deactivate_action_map(console.action_maps, "MoveMap");
         console.key_functions.vote_menu_requested = true;
     }
 }
 
-void handle_scoreboard_message(ClientPart& client, const RulesPart& rules, std::string_view type,
-                               std::span<const std::string> args) {
+void ServerMessageReceiver::handle_scoreboard_message(std::string_view type,
+                                                      std::span<const std::string> args) {
+    ClientPart& client = parts_.client;
+    const RulesPart& rules = parts_.rules;
     gameplay::PlayerList& list = client.client_play.player_list;
     if (type == "MsgAddTeam") {
         if (!solo_game(rules)) {
@@ -156,9 +153,10 @@ void handle_scoreboard_message(ClientPart& client, const RulesPart& rules, std::
     }
 }
 
-void handle_local_server_message(ClientPart& client, HostTimers& timers, audio::AudioBackend& audio,
-                                 std::optional<shell::SettingValue>& time_scale,
-                                 const MenuPart& menu, const gameplay::HudCommand& command) {
+void ServerMessageReceiver::handle_local_server_message(const gameplay::HudCommand& command) {
+    ClientPart& client = parts_.client;
+    HostTimers& timers = parts_.timers;
+    audio::AudioBackend& audio = audio_of(parts_.audio);
     using gameplay::HudKind;
     gameplay::HudState& hud = client.client_play.hud;
     const std::string& text = command.value;
@@ -198,14 +196,14 @@ void handle_local_server_message(ClientPart& client, HostTimers& timers, audio::
             break;
         }
         case HudKind::targetPracticeDone:
-            time_scale = shell::FloatForm{kPracticeTimeScale};
-            if (menu.states) {
+            parts_.time_scale = shell::FloatForm{kPracticeTimeScale};
+            if (parts_.menu.states) {
                 client.received.dialog_text = std::string(kPracticeDoneText);
                 client.received.dialog_flags = {false, true};
             }
             break;
         case HudKind::soloGameOver:
-            if (menu.states) {
+            if (parts_.menu.states) {
                 (void)file_host_timer(timers, 0, HostTimerKind::solo_game_end);
             }
             break;
@@ -219,8 +217,9 @@ std::uint64_t hud_clock_ms(const ClientPart& client, const HostTimers& timers) {
     return host_ms(timers);
 }
 
-void apply_sync_clock(ClientPart& client, const HostTimers& timers, std::string_view time,
-                      std::string_view mode) {
+void ServerMessageReceiver::apply_sync_clock(std::string_view time, std::string_view mode) {
+    ClientPart& client = parts_.client;
+    const HostTimers& timers = parts_.timers;
     gameplay::ClockState& clock = client.client_play.clock;
     if (leading_integer(mode).value_or(0) != 0) {
         gameplay::set_clock_time(clock, time, hud_clock_ms(client, timers));
@@ -239,7 +238,8 @@ void apply_sync_clock(ClientPart& client, const HostTimers& timers, std::string_
     }
 }
 
-void apply_game_start(ClientPart& client, const RulesPart& rules) {
+void ServerMessageReceiver::apply_game_start() {
+    ClientPart& client = parts_.client;
     // A new game starts from nothing: the last one's clock is not this one's
     // (the server sets it as the player enters the round), and in a network
     // game every column of the board goes back to 0, the kills, deaths and
@@ -249,7 +249,7 @@ void apply_game_start(ClientPart& client, const RulesPart& rules) {
     const std::optional<std::int32_t> last_shown = clock.last_shown;
     clock = gameplay::ClockState{};
     clock.last_shown = last_shown;
-    if (!solo_game(rules)) {
+    if (!solo_game(parts_.rules)) {
         // The last game's results stay up while a joined player loads the
         // next map: they go on showing how that game ended.
         gameplay::keep_results_rows(client.client_play);
@@ -259,9 +259,9 @@ void apply_game_start(ClientPart& client, const RulesPart& rules) {
     }
 }
 
-void apply_game_end(ClientPart& client, UserDataPart& user, ConsoleLog& log,
-                    audio::AudioBackend& audio, LegacyGuiPart& legacy, DialogEffects& effects,
-                    bool solo, std::uint64_t clock_ms, std::string_view statistics) {
+void ServerMessageReceiver::apply_game_end(std::string_view statistics) {
+    ClientPart& client = parts_.client;
+    const bool solo = solo_game(parts_.rules);
     if (!solo) {
         // Keyed by the clock text of the last SyncClock: a text that does not
         // decode under that key counts no game.
@@ -270,42 +270,40 @@ void apply_game_end(ClientPart& client, UserDataPart& user, ConsoleLog& log,
         const std::string words =
             game::unscramble_stored_value(codec, statistics).value_or(std::string());
         if (platform::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
-            host_record_game_stats(user, log,
+            host_record_game_stats(parts_.user, parts_.console.log,
                                    platform::parse_number_lenient(shell::nth_word(words, 1)),
                                    platform::parse_number_lenient(shell::nth_word(words, 2)));
         }
     }
-    audio.stop_all();
+    audio_of(parts_.audio).stop_all();
     if (solo) {
         // Seam: the menus show screen 6, the solo results.
         return;
     }
     client.received.statistics_key = shell::IntForm{0};
-    client.received.game_end_ms = clock_ms;
+    client.received.game_end_ms = host_ms(parts_.timers);
     gameplay::refresh_player_list(client.client_play);
     // The end-of-game screen becomes the content; the cursor comes back.
-    set_dialog_content(legacy, effects, LegacyGui::EndGameGui);
+    set_dialog_content(parts_.legacy, parts_.effects, LegacyGui::EndGameGui);
 }
 
-void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {
+void ServerMessageReceiver::receive(const gameplay::GameMessage& message) {
     const std::vector<std::string> args = gameplay::message_to_script_call(message);
-    const std::uint64_t now = host_ms(host.timers);
-    gameplay::ClientPlay& client = host.client.client_play;
+    const std::uint64_t now = host_ms(parts_.timers);
+    gameplay::ClientPlay& client = parts_.client.client_play;
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, gameplay::ServerMessage>) {
                 const std::vector<std::string> texts = strings_in_range(args, 0, kScriptedArgs);
-                play_sound_message(host.client, host.console.log, audio_of(host.audio), host.legacy,
-                                   host.timers, texts[1], "", "", false);
+                play_sound_message(texts[1], "", "", false);
                 if (first_argument_tagged(m)) {
-                    handle_scoreboard_message(host.client, host.rules, texts[0], texts);
+                    handle_scoreboard_message(texts[0], texts);
                 }
             } else if constexpr (std::is_same_v<M, gameplay::ChatMessage>) {
                 const std::string& voice = arg(args, 1);
-                play_sound_message(host.client, host.console.log, audio_of(host.audio), host.legacy,
-                                   host.timers, arg(args, 3), voice.empty() ? "default" : voice,
-                                   arg(args, 2), true);
+                play_sound_message(arg(args, 3), voice.empty() ? "default" : voice, arg(args, 2),
+                                   true);
             } else if constexpr (std::is_same_v<M, gameplay::CenterPrint>) {
                 gameplay::show_center_print(client, arg(args, 0), arg(args, 1), arg(args, 2), now);
             } else if constexpr (std::is_same_v<M, gameplay::BottomPrint>) {
@@ -317,40 +315,38 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 gameplay::hide_print(client, gameplay::PrintWhich::bottom);
                 client.bottom_print.text.clear();
             } else if constexpr (std::is_same_v<M, gameplay::SyncClock>) {
-                apply_sync_clock(host.client, host.timers, arg(args, 0), arg(args, 1));
+                apply_sync_clock(arg(args, 0), arg(args, 1));
             } else if constexpr (std::is_same_v<M, gameplay::MissionEnd>) {
-                audio_of(host.audio).stop_all();
-                host.loading.lighting_pending = false;
+                audio_of(parts_.audio).stop_all();
+                parts_.loading.lighting_pending = false;
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
-                HostDialogEffects effects(host);
-                loading_phase_1(host.console.log, host.loading, host.link, host.session,
-                                host.client, host.legacy, effects, host.data, host.audio.get(),
-                                m.mission_counter, m.mission_name, m.music);
+                loading_phase_1(parts_.console.log, parts_.loading, parts_.link, parts_.session,
+                                parts_.client, parts_.legacy, parts_.effects, parts_.data,
+                                parts_.audio.get(), m.mission_counter, m.mission_name, m.music);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
-                loading_phase_2(host.console.log, host.loading, host.link, host.session,
+                loading_phase_2(parts_.console.log, parts_.loading, parts_.link, parts_.session,
                                 m.mission_counter);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
-                loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers,
-                                m.mission_counter, m.mission_name);
+                loading_phase_3(parts_.console.log, parts_.loading, parts_.data, parts_.link,
+                                parts_.timers, m.mission_counter, m.mission_name);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
-                apply_game_start(host.client, host.rules);
+                apply_game_start();
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
-                HostDialogEffects effects(host);
-                apply_game_end(host.client, host.user, host.console.log, audio_of(host.audio),
-                               host.legacy, effects, solo_game(host.rules), host.timers.clock_ms,
-                               arg(args, 0));
+                apply_game_end(arg(args, 0));
             } else if constexpr (std::is_same_v<M, gameplay::KRClient>) {
-                handle_local_server_message(host.client, host.timers, audio_of(host.audio),
-                                            host.time_scale, host.menu, m.command);
+                handle_local_server_message(m.command);
             } else if constexpr (std::is_same_v<M, gameplay::VoteStatus>) {
                 gameplay::set_vote_status(client, m.mission, m.yes_votes, m.no_votes, m.voters,
                                           m.seconds_left, m.own_vote, now);
             } else if constexpr (std::is_same_v<M, gameplay::MapList>) {
-                receive_map_list(host.client, host.console, host.legacy, m.entries);
+                receive_map_list(m.entries);
             }
         },
         message);
-    hand_to_menus(host, message);
+    // The menus see every message as a local game's receiver does.
+    if (parts_.client_side) {
+        parts_.client_side->local_message(message);
+    }
 }
 
 }  // namespace kr::engine

@@ -1,7 +1,7 @@
 // The client's receiver of the server's game messages: what the player sees
 // (message area, score board, clock) and hears (the recorded audio calls).
 
-#include "engine/client/client_receive.h"
+#include "engine/client/server_messages.h"
 
 #include <memory>
 #include <optional>
@@ -101,7 +101,7 @@ TEST_F(ClientReceive, AMessageSoundPlaysOnceWithinItsLengthAndTheTextStopsAtTheM
         audio->calls.clear();
         audio->wave_length_result = c.wave_ms;
         audio->voice_result = 9;
-        client_receive_message(host, c.message);
+        host.server_messages.receive(c.message);
 
         test::RecordingAudio expected;
         (void)expected.wave_length_ms(c.path);
@@ -124,11 +124,11 @@ TEST_F(ClientReceive, AMessageSoundPlaysOnceWithinItsLengthAndTheTextStopsAtTheM
 TEST_F(ClientReceive, MessageSoundsNeverOverlapAndLinesShowOnlyOnThePlayScreen) {
     audio->wave_length_result = 100;
     audio->voice_result = 4;
-    client_receive_message(host, server_text("one~wa"));
+    host.server_messages.receive(server_text("one~wa"));
     audio->voice_result = 5;
     host.legacy.dialogs.front().kind = LegacyGui::loadingGui;
-    client_receive_message(host, server_text("two~wb"));
-    client_receive_message(host, server_text("no sound here"));
+    host.server_messages.receive(server_text("two~wb"));
+    host.server_messages.receive(server_text("no sound here"));
     const std::vector<std::string> stops = audio->calls_to("stop_voice");
     ASSERT_EQ(stops.size(), 1u);
     test::RecordingAudio expected;
@@ -158,28 +158,28 @@ TEST_F(ClientReceive, TheScoreBoardTakesExactTypesAndTheSoloGameKeepsNoTeams) {
                                            "0",
                                            "0"};
     const std::vector<std::string> score = {"MsgClientScoreChanged", "", "12", "20", "7"};
-    handle_scoreboard_message(host.client, host.rules, team[0], team);
-    handle_scoreboard_message(host.client, host.rules, lower[0], lower);
+    host.server_messages.handle_scoreboard_message(team[0], team);
+    host.server_messages.handle_scoreboard_message(lower[0], lower);
     EXPECT_EQ(host.client.client_play.player_list.team_rows.size(), 1u);
-    handle_scoreboard_message(host.client, host.rules, join[0], join);
+    host.server_messages.handle_scoreboard_message(join[0], join);
     ASSERT_EQ(host.client.client_play.player_list.player_rows.size(), 1u);
     EXPECT_EQ(host.client.client_play.player_list.player_rows[0].key, "7");
     const std::string before = host.client.client_play.player_list.player_rows[0].line;
-    handle_scoreboard_message(host.client, host.rules, score[0], score);
+    host.server_messages.handle_scoreboard_message(score[0], score);
     EXPECT_NE(host.client.client_play.player_list.player_rows[0].line, before);
 
     const std::vector<std::string> info = {"MsgLoadInfo", "", "Hill Fort"};
     const std::vector<std::string> error = {"MsgConnectionError", "", "bad"};
-    handle_scoreboard_message(host.client, host.rules, info[0], info);
-    handle_scoreboard_message(host.client, host.rules, error[0], error);
+    host.server_messages.handle_scoreboard_message(info[0], info);
+    host.server_messages.handle_scoreboard_message(error[0], error);
     EXPECT_EQ(host.client.received.load_info_text, "Hill Fort");
     EXPECT_EQ(host.client.received.connection_error_text, "bad");
 
     host.client.client_play = {};
     host.rules.server_state->solo_campaign = true;
-    handle_scoreboard_message(host.client, host.rules, team[0], team);
-    handle_scoreboard_message(host.client, host.rules, join[0], join);
-    handle_scoreboard_message(host.client, host.rules, score[0], score);
+    host.server_messages.handle_scoreboard_message(team[0], team);
+    host.server_messages.handle_scoreboard_message(join[0], join);
+    host.server_messages.handle_scoreboard_message(score[0], score);
     EXPECT_TRUE(host.client.client_play.player_list.team_rows.empty());
     ASSERT_EQ(host.client.client_play.player_list.player_rows.size(), 1u);
     EXPECT_NE(host.client.client_play.player_list.player_rows[0].line, before);
@@ -196,7 +196,7 @@ TEST_F(ClientReceive, ASyncClockWithModeZeroKeepsTheStatisticsKey) {
         host.client.client_play = {};
         host.client.received.statistics_key = shell::IntForm{0};
         host.client.client_play.clock.visible = true;
-        client_receive_message(host, gameplay::SyncClock{"120", c.mode, false});
+        host.server_messages.receive(gameplay::SyncClock{"120", c.mode, false});
         if (c.sets_clock) {
             EXPECT_EQ(host.client.client_play.clock.show_text, "30");
             EXPECT_EQ(host.client.client_play.clock.set_text, "120");
@@ -214,8 +214,7 @@ TEST_F(ClientReceive, HudCommandsReachTheHudTheAudioAndTheTimeScale) {
     using gameplay::HudKind;
     audio->profiles = {"Beep"};
     const auto hud = [&](const gameplay::HudCommand& command) {
-        handle_local_server_message(host.client, host.timers, audio_of(host.audio), host.time_scale,
-                                    host.menu, command);
+        host.server_messages.handle_local_server_message(command);
     };
     hud({HudKind::brainsMax, "12"});
     hud({HudKind::brainsVisible, "1"});
@@ -283,8 +282,8 @@ TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
         }
         host.legacy.dialogs = {{LegacyGui::PlayGui, 0}};
         audio->calls.clear();
-        client_receive_message(host, gameplay::SyncClock{c.key, "0", false});
-        client_receive_message(host, gameplay::GameEnd{c.statistics});
+        host.server_messages.receive(gameplay::SyncClock{c.key, "0", false});
+        host.server_messages.receive(gameplay::GameEnd{c.statistics});
         EXPECT_EQ(host.user.files.roster, expected);
         EXPECT_EQ(host.user.files.roster != before, c.counted);
         EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
@@ -296,8 +295,8 @@ TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
     // A solo game counts nothing here.
     host.rules.server_state->solo_campaign = true;
     const shell::Vars before = host.user.files.roster;
-    client_receive_message(host, gameplay::SyncClock{"120", "0", false});
-    client_receive_message(host, gameplay::GameEnd{game::scramble_value(codec, "1 4 2")});
+    host.server_messages.receive(gameplay::SyncClock{"120", "0", false});
+    host.server_messages.receive(gameplay::GameEnd{game::scramble_value(codec, "1 4 2")});
     EXPECT_EQ(host.user.files.roster, before);
 }
 
@@ -333,7 +332,7 @@ TEST_F(ClientReceive, AMapListOpensTheVoteScreenOnlyWhenAskedForWhilePlaying) {
         host.console.key_functions.vote_menu_requested = false;
         host.client.received.map_list_requested = c.requested;
         host.console.action_maps.active = {"movemap"};
-        client_receive_message(host, gameplay::MapList{c.entries});
+        host.server_messages.receive(gameplay::MapList{c.entries});
         EXPECT_EQ(host.client.client_play.map_list, c.entries);
         EXPECT_FALSE(host.client.received.map_list_requested);
         EXPECT_EQ(host.console.key_functions.vote_menu_requested, c.opens);
