@@ -95,8 +95,7 @@ protected:
         shell::set_setting_value(host.user.vars, "player.name", shell::TextForm{"Ace"});
         host.session.block.fixed_clock_ms = 0.0;
         engine::HostClientSide client_side(host, hooks);
-        engine::start_hosted_game(host.link, host.rules, host.client, host.console.log, hooks,
-                                  client_side, "missions/kr1_5.ron", false, false);
+        host.local_games.start_hosted_game(hooks, client_side, "missions/kr1_5.ron", false, false);
     }
 
     // The shipped campaign's first missions are not in the development set;

@@ -276,8 +276,7 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
         shell::get_setting_string(host.user.vars, "player.team"),
         shell::get_setting_string(host.user.vars, "player.tank")};
     HostClientSide client_side(host, hooks);
-    connect_local_client(host.link, host.rules, host.client, host.console.log, hooks, client_side,
-                         args);
+    host.local_games.connect_local_client(hooks, client_side, args);
     // The player-AI toggle of an earlier game does not carry into this one.
     change_server_state(host.rules).local_ai_driving = false;
 }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "engine/host/host_mission.h"
 #include "engine/host/host_timers.h"
 #include "engine/host/loading_screen.h"
+#include "engine/host/local_games.h"
 #include "engine/host/local_link.h"
 #include "engine/host/match_state.h"
 #include "engine/host/rules_part.h"
@@ -162,7 +164,13 @@ struct HostContext {
                                            .data = data}};
     // The sounds the rules play for a player.
     PlayerSounds player_sounds{session, data, rules, console.log, audio};
+    // The local games' starts and the local player's join (local_games.h).
+    LocalGames local_games{link, rules, client, console.log, legacy, dialog_effects, solo};
 };
+// Its components hold references into it, so a host is never copied or
+// moved.
+static_assert(!std::is_copy_constructible_v<HostContext> &&
+              !std::is_move_constructible_v<HostContext>);
 
 // The random pick state for a clock reading in nanoseconds: its low 32 bits
 // with the lowest bit set; 1 without a reading.

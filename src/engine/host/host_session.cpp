@@ -224,9 +224,7 @@ void HostParts::finish_loading_lighting() {
     engine::finish_loading_lighting(host_.loading, host_.timers);
 }
 void HostParts::finish_solo_game() {
-    HostDialogEffects effects(host_);
-    engine::finish_solo_game(host_.solo, host_.user, host_.data, host_.console.log, host_.link,
-                             host_.rules, host_.legacy, effects);
+    host_.local_games.finish_solo_game(host_.user, host_.data);
 }
 
 // Snapshots from a remote server are applied before the engine's game step,

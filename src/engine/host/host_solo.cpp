@@ -56,17 +56,6 @@ gameplay::MatchPlayer* local_record(const LocalLink& link, RulesPart& rules) {
     return found != state.players.end() ? &found->second : nullptr;
 }
 
-void take_tally(shell::SoloRun& run, const SoloTally& tally) {
-    run.lives = tally.lives;
-    run.score = tally.score;
-    run.kills = tally.kills;
-    run.brain_goal = tally.brain_goal;
-    run.survival_bonus_done = tally.survival_bonus_done;
-    run.boss_bonus_due = tally.boss_bonus_due;
-    run.position = tally.position;
-    run.level_number = tally.level_number;
-}
-
 // The run's figures after its tally, every one of them present, so that the
 // next level goes on from them.
 void give_back_figures(gameplay::MatchPlayer& record, const shell::SoloRun& run) {
@@ -201,6 +190,17 @@ SoloTally solo_tally(const LocalLink& link, const RulesPart& rules) {
     return tally;
 }
 
+void take_solo_tally(shell::SoloRun& run, const SoloTally& tally) {
+    run.lives = tally.lives;
+    run.score = tally.score;
+    run.kills = tally.kills;
+    run.brain_goal = tally.brain_goal;
+    run.survival_bonus_done = tally.survival_bonus_done;
+    run.boss_bonus_due = tally.boss_bonus_due;
+    run.position = tally.position;
+    run.level_number = tally.level_number;
+}
+
 void apply_solo_level_scales(const SoloState& solo, RulesPart& rules, gameplay::HostHooks& hooks) {
     if (!solo.run) {
         return;
@@ -237,18 +237,6 @@ void clear_pending_level(SoloState& solo, const LocalLink& link, RulesPart& rule
     }
 }
 
-void load_next_mission_now(SoloState& solo, const LocalLink& link, RulesPart& rules,
-                           ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
-                           gameplay::HostHooks& hooks) {
-    clear_pending_level(solo, link, rules);
-    show_local_lives(client, link, rules);
-    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
-    prepare_to_load(legacy, effects);
-    (void)lend_server_state(rules, hooks, [](gameplay::ServerState& state, gameplay::HostHooks& h) {
-        gameplay::load_next_mission(state, h);
-    });
-}
-
 void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
     if (!host.legacy.front_end) {
         return;
@@ -259,7 +247,7 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.solo.run && own_server &&
         gameplay::flag_set(read_server_state(host.rules).solo_campaign)) {
         shell::SoloRun run = *std::exchange(host.solo.run, std::nullopt);
-        take_tally(run, solo_tally(host.link, host.rules));
+        take_solo_tally(run, solo_tally(host.link, host.rules));
         if (run.lives > 0) {
             std::optional<shell::LevelTally> summary = shell::campaign_level_summary(run);
             if (gameplay::MatchPlayer* record = local_record(host.link, host.rules)) {
@@ -278,89 +266,12 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
     set_dialog_content(host.legacy, effects, LegacyGui::soloPlayGui);
 }
 
-void finish_solo_game(SoloState& solo, UserDataPart& user, const DataPart& data, ConsoleLog& log,
-                      const LocalLink& link, const RulesPart& rules, LegacyGuiPart& legacy,
-                      DialogEffects& effects) {
-    // Every spawn request of a player out of lives announces the game's end
-    // again: the result is recorded for the first one only.
-    if (!legacy.front_end || solo.game_over_shown) {
-        return;
-    }
-    const std::string name = shell::get_setting_string(user.vars, "player.name");
-    if (!solo.run) {
-        const std::vector<shell::CampaignLevel>* levels = solo_levels(solo, data, log);
-        if (levels == nullptr) {
-            return;
-        }
-        solo.run = shell::campaign_level_at(*levels, 1);
-        if (!solo.run) {
-            return;
-        }
-    }
-    take_tally(*solo.run, solo_tally(link, rules));
-    const auto [found, rank] = host_record_solo_game_end(solo, user, log, name);
-    solo.hiscore_found = found;
-    solo.hiscore_rank = rank;
-    solo.game_over_shown = true;
-    solo.game_over_request = true;
-    set_dialog_content(legacy, effects, LegacyGui::soloGameOverGui);
-}
-
 void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
     host.solo.run.reset();
     host.solo.level_summary.reset();
     host.time_scale = shell::SettingValue(shell::IntForm{1});
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     leave_game(host, hooks);
-}
-
-namespace {
-
-// What a rule's start gives: the local player's connect arguments.
-using LevelStart = std::optional<std::vector<std::string>> (*)(RulesPart&, gameplay::HostHooks&);
-
-// A one-player start: the menu it returns to, then the loading screen, then
-// the level the rules start, which must come after the loading screen is up.
-void start_one_player(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                      LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
-                      ClientSideEvents& client_side, LegacyGui return_screen,
-                      LevelStart start_level) {
-    change_server_state(rules).solo_campaign = false;
-    legacy.return_screen = static_cast<std::uint8_t>(return_screen);
-    prepare_to_load(legacy, effects);
-    connect_with_args(link, rules, client, log, hooks, client_side, start_level(rules, hooks));
-}
-
-}  // namespace
-
-void start_solo(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
-                ClientSideEvents& client_side) {
-    start_one_player(link, rules, client, log, legacy, effects, hooks, client_side,
-                     LegacyGui::tankSelectionGui, rules_start_solo_level);
-}
-
-void start_tutorial(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                    LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
-                    ClientSideEvents& client_side) {
-    start_one_player(link, rules, client, log, legacy, effects, hooks, client_side,
-                     LegacyGui::loadPlayerGui, rules_start_target_practice);
-}
-
-void host_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-               LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
-               ClientSideEvents& client_side, std::string_view mission) {
-    gameplay::ServerState& state = change_server_state(rules);
-    state.solo_campaign = false;
-    state.target_practice = false;
-    const bool scrum = state.scrum;
-    const bool teams = state.teams;
-    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
-    prepare_to_load(legacy, effects);
-    start_hosted_game(link, rules, client, log, hooks, client_side, mission, scrum, teams);
-    // As after every start: the player-AI toggle of an earlier game does not
-    // carry into this one.
-    change_server_state(rules).local_ai_driving = false;
 }
 
 }  // namespace kr::engine

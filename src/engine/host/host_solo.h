@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "engine/host/host.h"
@@ -11,12 +10,12 @@
 #include "gameplay/server_state.h"
 #include "shell/campaign_level.h"
 
-// The host's side of the solo campaign and the other local games the menu
-// starts: the campaign's levels read once, the cursor that walks them, the
-// start of each level (skipping levels whose mission the game data lacks)
-// with the player's reached mark, the rules record of a level, the tally
-// between levels that carries the player's figures on, and the records of a
-// finished solo game.
+// The host's side of the solo campaign: the campaign's levels read once, the
+// cursor that walks them, the start of each level (skipping levels whose
+// mission the game data lacks) with the player's reached mark, the rules
+// record of a level and the tally between levels that carries the player's
+// figures on. The menu's starts of local games and the end of a solo game
+// are the local games' (local_games.h).
 namespace kr::engine {
 
 // The campaign's levels of data/campaign.ron, read the first time and kept;
@@ -62,6 +61,9 @@ struct SoloTally {
 };
 SoloTally solo_tally(const LocalLink& link, const RulesPart& rules);
 
+// The tally's figures into the cursor.
+void take_solo_tally(shell::SoloRun& run, const SoloTally& tally);
+
 // The scales of the cursor's current level (its own copy, jumps applied)
 // pushed to the rules again; nothing without a current level or while the
 // state is lent.
@@ -76,13 +78,6 @@ void show_local_lives(ClientPart& client, const LocalLink& link, const RulesPart
 // start again from 0. Nothing without a cursor.
 void clear_pending_level(SoloState& solo, const LocalLink& link, RulesPart& rules);
 
-// The solo screen's "Next level": the pending level cleared, the lives shown,
-// the tank selection as the screen to return to, and the rules load the next
-// campaign level (nothing while the state is lent).
-void load_next_mission_now(SoloState& solo, const LocalLink& link, RulesPart& rules,
-                           ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
-                           gameplay::HostHooks& hooks);
-
 // The solo screen shown between levels, with the legacy front end only. In a
 // solo campaign of the local player's own server, a level won with lives
 // left is tallied: the summary is kept for the screen and the figures after
@@ -91,34 +86,8 @@ void load_next_mission_now(SoloState& solo, const LocalLink& link, RulesPart& ru
 // dropped. The solo screen becomes the content either way.
 void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks);
 
-// The end of a solo game, with the legacy front end only, once per game: the
-// cursor (a new one on level 1 when there is none; nothing without levels)
-// takes the local player's figures, the result goes into the player records,
-// the high-score table and the progress (host_record_solo_game_end), the
-// game-over figures are kept, and the game-over screen becomes the content.
-void finish_solo_game(SoloState& solo, UserDataPart& user, const DataPart& data, ConsoleLog& log,
-                      const LocalLink& link, const RulesPart& rules, LegacyGuiPart& legacy,
-                      DialogEffects& effects);
-
 // The solo game-over screen's leave: the cursor dropped, the time scale back
 // to 1, the game left with the tank selection to return to.
 void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks);
-
-// The menu's Start solo: the next campaign level on the local server, the
-// local player joined. Stops the engine thread when the state is lent.
-void start_solo(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
-                ClientSideEvents& client_side);
-// The menu's Tutorial: target practice, the local player joined.
-void start_tutorial(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                    LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
-                    ClientSideEvents& client_side);
-// The menu's Host: a network game on the mission in the mode the custom
-// game's set-up chose (scrum, teams), the local player joined, the join
-// screen to come back to; the player-AI toggle of an earlier game does not
-// carry into it. Stops the engine thread when the state is lent.
-void host_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-               LegacyGuiPart& legacy, DialogEffects& effects, gameplay::HostHooks& hooks,
-               ClientSideEvents& client_side, std::string_view mission);
 
 }  // namespace kr::engine

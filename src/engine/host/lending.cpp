@@ -182,29 +182,6 @@ bool console_load_mission(RulesPart& rules, gameplay::HostHooks& hooks, std::str
                              });
 }
 
-void connect_with_args(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                       gameplay::HostHooks& hooks, ClientSideEvents& client_side,
-                       const std::optional<std::vector<std::string>>& connect_args) {
-    if (connect_args) {
-        connect_local_client(link, rules, client, log, hooks, client_side, *connect_args);
-    }
-    change_server_state(rules).local_ai_driving = false;
-}
-
-void start_hosted_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                       gameplay::HostHooks& hooks, ClientSideEvents& client_side,
-                       std::string_view mission, bool scrum, bool teams) {
-    std::optional<std::vector<std::string>> args;
-    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-        // The rules give team, name and tank; the join takes name, team, tank.
-        const auto given = gameplay::host_custom_game(state, h, mission, scrum, teams);
-        args = std::vector<std::string>{given[1], given[0], given[2]};
-    });
-    if (args) {
-        connect_local_client(link, rules, client, log, hooks, client_side, *args);
-    }
-}
-
 std::optional<std::vector<std::string>> rules_start_solo_level(RulesPart& rules,
                                                                gameplay::HostHooks& hooks) {
     std::optional<std::vector<std::string>> args;

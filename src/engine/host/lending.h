@@ -112,19 +112,6 @@ bool console_kick_or_ban(RulesPart& rules, gameplay::HostHooks& hooks, std::stri
 // The console's mission load; false when the state is lent.
 bool console_load_mission(RulesPart& rules, gameplay::HostHooks& hooks, std::string_view mission);
 
-// Joins the local player with the arguments when there are any; then the
-// state must be back from its loan (stops the engine thread otherwise) and
-// the player-AI toggle is turned off.
-void connect_with_args(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                       gameplay::HostHooks& hooks, ClientSideEvents& client_side,
-                       const std::optional<std::vector<std::string>>& connect_args);
-
-// The host screen's network game on the mission; the local player joins with
-// what the rules give (name, team, tank). Nothing while the state is lent.
-void start_hosted_game(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                       gameplay::HostHooks& hooks, ClientSideEvents& client_side,
-                       std::string_view mission, bool scrum, bool teams);
-
 // The solo campaign's next level: the local player's connect arguments
 // (name, no team, tank), none while the state is lent.
 std::optional<std::vector<std::string>> rules_start_solo_level(RulesPart& rules,

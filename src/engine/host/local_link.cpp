@@ -15,16 +15,6 @@ namespace kr::engine {
 
 namespace {
 
-ClientId new_local_id(LocalLink& link) {
-    ++link.local_counter;
-    link.local_sessions.insert(link.local_counter);
-    return link.local_counter;
-}
-
-bool is_local_session(const LocalLink& link, ClientId id) {
-    return link.local_sessions.contains(id);
-}
-
 void forget_connection_tables(LocalLink& link, ClientId id) {
     link.control_objects.erase(id);
     link.mission_sent.erase(id);
@@ -56,6 +46,16 @@ void run_host_event(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hook
 }
 
 }  // namespace
+
+ClientId new_local_id(LocalLink& link) {
+    ++link.local_counter;
+    link.local_sessions.insert(link.local_counter);
+    return link.local_counter;
+}
+
+bool is_local_session(const LocalLink& link, ClientId id) {
+    return link.local_sessions.contains(id);
+}
 
 // The engine's own part first (loading screen, lighting, error screens),
 // then the menus.
@@ -115,31 +115,6 @@ void process_host_events(LocalLink& link, RulesPart& rules, gameplay::HostHooks&
         }
         run_host_event(link, rules, hooks, client_side, event);
     }
-}
-
-void connect_local_client(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                          gameplay::HostHooks& hooks, ClientSideEvents& client_side,
-                          std::span<const std::string> connect_args) {
-    const ClientId client_id = new_local_id(link);
-    link.player_session = client_id;
-    if (link.server_end && is_local_session(link, *link.server_end)) {
-        end_client_session(link, rules, hooks, client_side, *link.server_end);
-    }
-    const ClientId server = new_local_id(link);
-    link.client_end = client_id;
-    link.server_end = server;
-
-    const std::string reason = rules_connect_check(rules, hooks, "local");
-    if (!reason.empty()) {
-        console_log(log, 0, "Local connection rejected: " + reason);
-        client_side.connection_event({ConnectionEvent::Rejected{reason}});
-        link.server_end.reset();
-        end_client_session(link, rules, hooks, client_side, server);
-        return;
-    }
-    client.client_play.lagging = false;
-    rules_client_enters(rules, link, hooks, server, connect_args);
-    console_log(log, 0, "Local connection established");
 }
 
 void end_client_session(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,

@@ -195,13 +195,10 @@ void queue_connection(LocalLink& link, ClientId depends_on, ConnectionEvent even
 void process_host_events(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,
                          ClientSideEvents& client_side, const RemoteSessionCheck& remote = {});
 
-// Joins the player at this machine to the host's own server with its
-// connect arguments (name, team, tank). A link still standing is ended
-// first. A rejection goes to the console and the menus and leaves no match
-// player.
-void connect_local_client(LocalLink& link, RulesPart& rules, ClientPart& client, ConsoleLog& log,
-                          gameplay::HostHooks& hooks, ClientSideEvents& client_side,
-                          std::span<const std::string> connect_args);
+// A new local session: the next id, live from now on.
+ClientId new_local_id(LocalLink& link);
+// Whether the id is a live local session.
+bool is_local_session(const LocalLink& link, ClientId id);
 
 // Ends one local session and what hangs on it: ending the client end ends the
 // server end; ending the server end drops its player and tells the client end

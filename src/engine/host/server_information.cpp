@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/host/host_mods.h"
 #include "engine/host/host_user_files.h"
@@ -117,16 +118,17 @@ bool update_setting_fields(const shell::Vars& vars, net::ServerInfo& info,
     return changed;
 }
 
-// Every field of `info` from the host, over whatever it held before: a field
-// is written only where it differs, so the texts and lists keep their storage
-// and a step that changes nothing copies nothing. True when a field changed.
-// `scores`, `sent_scores` and `text` are working space; `settings_revision`
-// is the settings' stamp `info` was last filled at (none for a new record).
+// Every field of the cache's `info` from the host, over whatever it held
+// before: a field is written only where it differs, so the texts and lists
+// keep their storage and a step that changes nothing copies nothing. True
+// when a field changed. The cache's `scores`, `next.scores` and `text` are
+// working space; its `settings_revision` is the settings' stamp `info` was
+// last filled at (none for a new record).
 bool update_server_info(const UserDataPart& user, const DataPart& data, const SessionPart& session,
-                        const RulesPart& rules, net::ServerInfo& info,
-                        std::optional<std::uint64_t>& settings_revision,
-                        std::vector<std::optional<double>>& scores,
-                        std::vector<std::int16_t>& sent_scores, std::string& text) {
+                        const RulesPart& rules, ServerInfoCache& cache) {
+    net::ServerInfo& info = cache.info;
+    std::vector<std::optional<double>>& scores = cache.scores;
+    std::vector<std::int16_t>& sent_scores = cache.next.scores;
     bool changed = update_text(info.game_type, shell::kProductName);
     if (const auto& state = rules.server_state) {
         changed |= update_text(info.mission_type, state->game_type);
@@ -167,7 +169,7 @@ bool update_server_info(const UserDataPart& user, const DataPart& data, const Se
     changed |= update_value(info.max_protocol, kInfoProtocolVersion);
     changed |= update_value(info.cpu_mhz, net::cpu_mhz());
     changed |= update_value(info.modded, false);
-    changed |= update_setting_fields(user.vars, info, settings_revision, text);
+    changed |= update_setting_fields(user.vars, info, cache.settings_revision, cache.text);
     return changed;
 }
 
@@ -175,14 +177,9 @@ bool update_server_info(const UserDataPart& user, const DataPart& data, const Se
 
 net::ServerInfo build_server_info(const UserDataPart& user, const DataPart& data,
                                   const SessionPart& session, const RulesPart& rules) {
-    net::ServerInfo info;
-    std::vector<std::optional<double>> scores;
-    std::vector<std::int16_t> sent_scores;
-    std::string text;
-    std::optional<std::uint64_t> settings_revision;
-    (void)update_server_info(user, data, session, rules, info, settings_revision, scores,
-                             sent_scores, text);
-    return info;
+    ServerInfoCache cache;
+    (void)update_server_info(user, data, session, rules, cache);
+    return std::move(cache.info);
 }
 
 void refresh_server_info(const UserDataPart& user, const DataPart& data, SessionPart& session,
@@ -202,9 +199,7 @@ void refresh_server_info(const UserDataPart& user, const DataPart& data, Session
     // the endpoint's answer are what the last encoding gave, encoding again
     // would give the same bytes.
     ServerInfoCache& cache = session.server_info_cache;
-    const bool changed =
-        update_server_info(user, data, session, rules, cache.info, cache.settings_revision,
-                           cache.scores, cache.next.scores, cache.text);
+    const bool changed = update_server_info(user, data, session, rules, cache);
     const std::optional<std::vector<std::uint8_t>>& answer =
         session.block.server->config().info_record;
     if (!changed && answer && *answer == cache.record) {

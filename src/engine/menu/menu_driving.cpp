@@ -96,9 +96,7 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
     const bool campaign_running = host.solo.run && local_client_connected(host) &&
                                   gameplay::flag_set(read_server_state(host.rules).solo_campaign);
     if (campaign_running) {
-        HostDialogEffects effects(host);
-        load_next_mission_now(host.solo, host.link, host.rules, host.client, host.legacy, effects,
-                              engine.hooks);
+        host.local_games.load_next_mission_now(engine.hooks);
         show_local_loading(menus, host);
         return;
     }
@@ -107,10 +105,8 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
         return;
     }
     show_local_lives(host.client, host.link, host.rules);
-    HostDialogEffects effects(host);
     HostClientSide client_side(host, engine.hooks);
-    start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
-               engine.hooks, client_side);
+    host.local_games.start_solo(engine.hooks, client_side);
     show_local_loading(menus, host);
 }
 
@@ -122,10 +118,8 @@ void start_solo_at(MenuStates& menus, MenuEngine& engine, std::uint32_t n) {
         return;
     }
     show_local_lives(host.client, host.link, host.rules);
-    HostDialogEffects effects(host);
     HostClientSide client_side(host, engine.hooks);
-    start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
-               engine.hooks, client_side);
+    host.local_games.start_solo(engine.hooks, client_side);
     if (n > 1) {
         apply_solo_level_scales(host.solo, host.rules, engine.hooks);
     }
@@ -190,10 +184,8 @@ void host_from_menu(MenuStates& menus, MenuEngine& engine, const menu::HostGame&
     shell::set_host_minutes(vars, h.game.minutes);
     shell::set_port_mapping(vars, h.port_mapping);
     shell::set_display_on_master(vars, h.public_server);
-    HostDialogEffects effects(host);
     HostClientSide client_side(host, engine.hooks);
-    host_game(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
-              engine.hooks, client_side, h.game.mission);
+    host.local_games.host_game(engine.hooks, client_side, h.game.mission);
     show_local_loading(menus, host);
 }
 
@@ -289,10 +281,8 @@ void apply_menu_action(MenuStates& menus, const menu::MenuAction& action, MenuEn
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, menu::StartTutorial>) {
                 restore_round_length(menus, host);
-                HostDialogEffects effects(host);
                 HostClientSide client_side(host, engine.hooks);
-                start_tutorial(host.link, host.rules, host.client, host.console.log, host.legacy,
-                               effects, engine.hooks, client_side);
+                host.local_games.start_tutorial(engine.hooks, client_side);
                 show_loading(menus);
             } else if constexpr (std::is_same_v<A, menu::StartSolo>) {
                 start_solo_from_menu(menus, engine);

@@ -35,8 +35,8 @@ protected:
         client.host.frame.video_initialised = true;
         test::host_network_game(host, hooks, "missions/kr1_5.ron", 4, 8);
         HostClientSide client_side(host, hooks);
-        connect_local_client(host.link, host.rules, host.client, host.console.log, hooks,
-                             client_side, std::vector<std::string>{"Host", "", "0"});
+        host.local_games.connect_local_client(hooks, client_side,
+                                              std::vector<std::string>{"Host", "", "0"});
         ASSERT_TRUE(client.join(host));
         host.session.block.fixed_clock_ms = 0.0;
         client.host.session.block.fixed_clock_ms = 0.0;

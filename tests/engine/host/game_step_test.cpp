@@ -96,8 +96,8 @@ protected:
                                       gameplay::createServer(state, h, true, kMission);
                                   });
         HostClientSide client_side(host, hooks);
-        connect_local_client(host.link, host.rules, host.client, host.console.log, hooks,
-                             client_side, std::vector<std::string>{"Tester", "", "1"});
+        host.local_games.connect_local_client(hooks, client_side,
+                                              std::vector<std::string>{"Tester", "", "1"});
         tick(kMinuteOfTicks);
     }
 

@@ -63,8 +63,7 @@ protected:
         host.legacy.front_end = true;
         host.frame.video_initialised = true;
         ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, n));
-        start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
-                   hooks, client_side);
+        host.local_games.start_solo(hooks, client_side);
         for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
             host_tick(host, hooks, parts);
         }
@@ -81,7 +80,6 @@ protected:
     }
 
     HostParts parts{host, hooks};
-    HostDialogEffects effects{host};
     HostClientSide client_side{host, hooks};
 };
 
@@ -144,8 +142,7 @@ TEST_F(HostSolo, TheLevelRulesOfTheBuiltInCampaign) {
 TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     provide_missions({"kr1_1"});
     ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
-    start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects, hooks,
-               client_side);
+    host.local_games.start_solo(hooks, client_side);
     {
         const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_TRUE(gameplay::flag_set(state.solo_campaign));
@@ -256,8 +253,7 @@ TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
     ASSERT_TRUE(host.solo.run);
 
-    load_next_mission_now(host.solo, host.link, host.rules, host.client, host.legacy, effects,
-                          hooks);
+    host.local_games.load_next_mission_now(hooks);
     EXPECT_FALSE(host.solo.level_summary);
     EXPECT_EQ(host.legacy.return_screen, 5);
     const gameplay::ServerState& state = read_server_state(host.rules);
@@ -394,8 +390,7 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
         host.loading.title_text = "Level 1";
         host.legacy.return_screen = kNoScreen;
 
-        host_game(host.link, host.rules, host.client, host.console.log, host.legacy, effects, hooks,
-                  client_side, c.mission);
+        host.local_games.host_game(hooks, client_side, c.mission);
 
         const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_FALSE(gameplay::flag_set(state.solo_campaign));
@@ -425,16 +420,8 @@ TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
     };
     const Case cases[] = {
         {"host_start_server", [&] { host_start_server(host, hooks, ""); }},
-        {"host_game",
-         [&] {
-             host_game(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
-                       hooks, client_side, "");
-         }},
-        {"start_solo",
-         [&] {
-             start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects,
-                        hooks, client_side);
-         }},
+        {"host_game", [&] { host.local_games.host_game(hooks, client_side, ""); }},
+        {"start_solo", [&] { host.local_games.start_solo(hooks, client_side); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,15 +437,10 @@ TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
 
 TEST_F(HostSolo, TheMenuStartsWhileTheStateIsLentStopTheEngineThread) {
     lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
-        EXPECT_THROW(host_game(host.link, host.rules, host.client, host.console.log, host.legacy,
-                               effects, hooks, client_side, "missions/kr1_5.ron"),
+        EXPECT_THROW(host.local_games.host_game(hooks, client_side, "missions/kr1_5.ron"),
                      platform::Panic);
-        EXPECT_THROW(start_solo(host.link, host.rules, host.client, host.console.log, host.legacy,
-                                effects, hooks, client_side),
-                     platform::Panic);
-        EXPECT_THROW(start_tutorial(host.link, host.rules, host.client, host.console.log,
-                                    host.legacy, effects, hooks, client_side),
-                     platform::Panic);
+        EXPECT_THROW(host.local_games.start_solo(hooks, client_side), platform::Panic);
+        EXPECT_THROW(host.local_games.start_tutorial(hooks, client_side), platform::Panic);
     });
     EXPECT_TRUE(host.rules.server_state.has_value());
     EXPECT_EQ(host.legacy.return_screen, kNoScreen);

@@ -514,8 +514,7 @@ TEST_F(HostTickTest, AHostedGameJoinsTheLocalPlayerWithTheRulesArguments) {
     hooks.settings["player.team"] = "";
     hooks.settings["player.tank"] = "1";
     HostClientSide client_side(host, hooks);
-    start_hosted_game(host.link, host.rules, host.client, host.console.log, hooks, client_side,
-                      "missions/c.mis", false, true);
+    host.local_games.start_hosted_game(hooks, client_side, "missions/c.mis", false, true);
     EXPECT_EQ(host.rules.server_state->multiplayer, std::optional<bool>(true));
     const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);

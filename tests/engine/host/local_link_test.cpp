@@ -40,8 +40,7 @@ protected:
 
     void connect(const std::string& name = "Ace") {
         const std::vector<std::string> args = {name, "", "1"};
-        connect_local_client(host.link, host.rules, host.client, host.console.log, hooks,
-                             client_side, args);
+        host.local_games.connect_local_client(hooks, client_side, args);
     }
     bool logged(const std::string& text) const {
         for (const ConsoleLine& line : host.console.log.lines) {

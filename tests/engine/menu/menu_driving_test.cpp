@@ -512,8 +512,8 @@ TEST_F(MenuActions, JoinTakesOneAddressPrefixOff) {
 TEST_F(MenuActions, ResumeAndTheVotesGoBackToTheGame) {
     start_network_game();
     HostClientSide client_side(host, hooks);
-    connect_local_client(host.link, host.rules, host.client, host.console.log, hooks, client_side,
-                         std::vector<std::string>{"Pilot", "", "0"});
+    host.local_games.connect_local_client(hooks, client_side,
+                                          std::vector<std::string>{"Pilot", "", "0"});
     tick(20);
     ASSERT_TRUE(local_match_player(host.link, host.rules));
 

@@ -53,10 +53,8 @@ TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTh
 
     host.legacy.front_end = true;
     host.frame.video_initialised = true;
-    HostDialogEffects effects(host);
     HostClientSide client_side(host, hooks);
-    start_solo(host.link, host.rules, host.client, host.console.log, host.legacy, effects, hooks,
-               client_side);
+    host.local_games.start_solo(hooks, client_side);
     for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
         host_tick(host, hooks, parts);
     }
