@@ -322,16 +322,11 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 audio_of(host.audio).stop_all();
                 host.loading.lighting_pending = false;
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
-                HostDialogEffects effects(host);
-                loading_phase_1(host.console.log, host.loading, host.link, host.session,
-                                host.client, host.legacy, effects, host.data, host.audio.get(),
-                                m.mission_counter, m.mission_name, m.music);
+                host.mission_loader.phase_1(m.mission_counter, m.mission_name, m.music);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
-                loading_phase_2(host.console.log, host.loading, host.link, host.session,
-                                m.mission_counter);
+                host.mission_loader.phase_2(m.mission_counter);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
-                loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers,
-                                m.mission_counter, m.mission_name);
+                host.mission_loader.phase_3(m.mission_counter, m.mission_name);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
                 apply_game_start(host.client, host.rules);
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,7 +37,9 @@
 #include "engine/host/loading_screen.h"
 #include "engine/host/local_link.h"
 #include "engine/host/match_state.h"
+#include "engine/host/mission_loader.h"
 #include "engine/host/rules_part.h"
+#include "engine/host/server_join.h"
 #include "engine/host/solo_state.h"
 #include "engine/menu/menu_states.h"
 #include "engine/session/session.h"
@@ -106,6 +109,9 @@ struct TickStats {
 // window's frame state (`frame`), and the host's own timers, local link,
 // mission, loading screen and solo game. A function that needs one part
 // takes that part; one that takes HostContext& needs the host as a whole.
+// The components at the end are made with the host over the parts above
+// them and refer to them, so the host neither copies nor moves (the
+// components themselves do not copy).
 struct HostContext {
     UserDataPart user;
     DataPart data;
@@ -139,7 +145,16 @@ struct HostContext {
     std::optional<shell::SettingValue> time_scale;
     bool quit_requested = false;
     TickStats tick_stats;
+
+    // What a change of the legacy dialog stack does to the rest of the host.
+    HostDialogEffects dialog_effects{*this};
+    // The client's side of a mission's loading and the menu's join.
+    MissionLoader mission_loader{console.log,    loading, link,  session, client, legacy,
+                                 dialog_effects, data,    audio, timers,  rules,  time_scale};
+    ServerJoin server_join{legacy, dialog_effects, time_scale, link, client, loading, user};
 };
+static_assert(!std::is_copy_constructible_v<HostContext> &&
+              !std::is_move_constructible_v<HostContext>);
 
 // The random pick state for a clock reading in nanoseconds: its low 32 bits
 // with the lowest bit set; 1 without a reading.
