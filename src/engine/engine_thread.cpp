@@ -197,22 +197,20 @@ Status run_engine_thread(LaunchOptions options, WindowedRoles* windowed) {
     return windowed->run_windowed(std::move(options));
 }
 
-Status start_launch_mission(DataPart& data, ConsoleLog& log, audio::AudioBackend& audio,
-                            HostMission& mission, FramePart& frame, RulesPart& rules,
-                            const LaunchOptions& options, const fs::path& assets) {
+Status MissionLaunch::start(const LaunchOptions& options, const fs::path& assets) {
     if (!options.mission) {
         return {};
     }
     std::vector<fs::path> mod_dirs;
-    for (const assets::ModRecord& mod : data.assets.mods) {
+    for (const assets::ModRecord& mod : data_.assets.mods) {
         mod_dirs.push_back(mod.dir);
     }
     KR_TRY(resolved,
            resolve_mission_name(assets::path_to_text(assets), *options.mission, mod_dirs));
-    GameDataHost game_data = data_host(data, log, audio, data.assets.asset_root);
-    MissionLoadHost load{data.assets, game_data, mission};
-    frame.scene_rebuild_requested = true;
-    return start_mission_on_server(load, rules.server_state ? &*rules.server_state : nullptr,
+    GameDataHost game_data = data_host(data_, log_, audio_, data_.assets.asset_root);
+    MissionLoadHost load{data_.assets, game_data, mission_};
+    frame_.scene_rebuild_requested = true;
+    return start_mission_on_server(load, rules_.server_state ? &*rules_.server_state : nullptr,
                                    *resolved);
 }
 

@@ -87,13 +87,28 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options,
                                           const std::filesystem::path& assets,
                                           const SoundOpener& open_sound = {});
 
-// Resolves the command line's --mission against the asset directory (with
-// the game data's mods) and starts it on the rules' game server, loading it
-// into `mission`; the frame is asked for a new scene. Nothing without one.
-// The resolver's or the start's error text.
-Status start_launch_mission(DataPart& data, ConsoleLog& log, audio::AudioBackend& audio,
-                            HostMission& mission, FramePart& frame, RulesPart& rules,
-                            const LaunchOptions& options, const std::filesystem::path& assets);
+// The command line's mission started on a booted host, over the parts the
+// start touches.
+class MissionLaunch {
+public:
+    MissionLaunch(DataPart& data, ConsoleLog& log, audio::AudioBackend& audio, HostMission& mission,
+                  FramePart& frame, RulesPart& rules)
+        : data_(data), log_(log), audio_(audio), mission_(mission), frame_(frame), rules_(rules) {}
+
+    // Resolves --mission against the asset directory (with the game data's
+    // mods) and starts it on the rules' game server, loading it into the
+    // host's mission; the frame is asked for a new scene. Nothing without
+    // one. The resolver's or the start's error text.
+    Status start(const LaunchOptions& options, const std::filesystem::path& assets);
+
+private:
+    DataPart& data_;
+    ConsoleLog& log_;
+    audio::AudioBackend& audio_;
+    HostMission& mission_;
+    FramePart& frame_;
+    RulesPart& rules_;
+};
 
 // The dedicated loop's steps over a booted host and the console's channel.
 class HostServerSteps final : public ServerSteps {

@@ -166,8 +166,9 @@ EngineMaker engine_maker(std::shared_ptr<const LaunchOptions> options) {
     return [options](const fs::path& assets) -> Result<std::unique_ptr<Engine>> {
         KR_TRY(booted, boot(*options, assets, open_sound_output));
         std::unique_ptr<HostContext> host = std::move(booted).value();
-        KR_CHECK(start_launch_mission(host->data, host->console.log, audio_of(host->audio),
-                                      host->mission, host->frame, host->rules, *options, assets));
+        MissionLaunch launch(host->data, host->console.log, audio_of(host->audio), host->mission,
+                             host->frame, host->rules);
+        KR_CHECK(launch.start(*options, assets));
         return make_engine(std::move(host), assets, options->mission.has_value());
     };
 }

@@ -15,7 +15,7 @@
 #include "engine/host/host_timers.h"
 #include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
-#include "engine/host/loading_phases.h"
+#include "engine/host/mission_loader.h"
 #include "game/scrambler.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/chat_wrap.h"
@@ -320,15 +320,11 @@ void ServerMessageReceiver::receive(const gameplay::GameMessage& message) {
                 audio_of(parts_.audio).stop_all();
                 parts_.loading.lighting_pending = false;
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
-                loading_phase_1(parts_.console.log, parts_.loading, parts_.link, parts_.session,
-                                parts_.client, parts_.legacy, parts_.effects, parts_.data,
-                                parts_.audio.get(), m.mission_counter, m.mission_name, m.music);
+                parts_.mission_loader.phase_1(m.mission_counter, m.mission_name, m.music);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
-                loading_phase_2(parts_.console.log, parts_.loading, parts_.link, parts_.session,
-                                m.mission_counter);
+                parts_.mission_loader.phase_2(m.mission_counter);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
-                loading_phase_3(parts_.console.log, parts_.loading, parts_.data, parts_.link,
-                                parts_.timers, m.mission_counter, m.mission_name);
+                parts_.mission_loader.phase_3(m.mission_counter, m.mission_name);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
                 apply_game_start();
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {

@@ -24,16 +24,14 @@ namespace kr::engine {
 
 struct ClientPart;
 struct ConsolePart;
-struct DataPart;
 struct DialogEffects;
 struct HostEventSink;
 struct HostTimers;
 struct LegacyGuiPart;
 struct LoadingScreen;
-struct LocalLink;
+class MissionLoader;
 struct MenuPart;
 struct RulesPart;
-struct SessionPart;
 struct UserDataPart;
 
 // The description message sounds play with, and their longest length.
@@ -74,11 +72,10 @@ public:
         // The menus' handler, which sees every message after the receiver;
         // the host sets and clears it, null while there is none.
         HostEventSink* const& client_side;
-        // What the mission-start phases load into.
+        // The loading screen, whose lighting a mission's end stops waiting
+        // for, and what runs the mission-start phases.
         LoadingScreen& loading;
-        LocalLink& link;
-        SessionPart& session;
-        const DataPart& data;
+        MissionLoader& mission_loader;
     };
 
     explicit ServerMessageReceiver(const Parts& parts) : parts_(parts) {}

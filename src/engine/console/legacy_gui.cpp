@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "engine/client/client_connect.h"
 #include "engine/host/host.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/prints.h"
@@ -242,18 +241,6 @@ void resume_play(const LegacyGuiPart& legacy, gameplay::ActionMaps& action_maps,
     }
 }
 
-void join_server(LegacyGuiPart& legacy, DialogEffects& effects,
-                 std::optional<shell::SettingValue>& time_scale, LocalLink& link,
-                 ClientPart& client, LoadingScreen& loading, const UserDataPart& user,
-                 std::string_view address, std::string_view password, std::string_view team) {
-    time_scale = shell::SettingValue::Int{1};
-    legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
-    prepare_to_load(legacy, effects);
-    (void)join_remote_server(link, client, loading, user, address, password,
-                             shell::get_setting_string(user.vars, "player.name"),
-                             std::string(team));
-}
-
 void show_return_screen(LegacyGuiPart& legacy, DialogEffects& effects) {
     const std::uint8_t code = std::exchange(legacy.return_screen, kNoScreen);
     const LegacyGui screen =
@@ -272,9 +259,8 @@ void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answe
     if (dialog->mode >= kConnectionErrorMode) {
         // The game the error ended is gone: its view closes as when it is
         // left, without leaving it again.
-        HostDialogEffects effects(host);
-        close_game_view(host.audio.get(), host.music_stop, host.client, host.legacy, effects,
-                        host.frame, host.user);
+        close_game_view(host.audio.get(), host.music_stop, host.client, host.legacy,
+                        host.dialog_effects, host.frame, host.user);
         return;
     }
     if (dialog->mode != kWelcomeMode && answer) {

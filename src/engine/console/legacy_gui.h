@@ -12,17 +12,13 @@
 
 // The earlier game's interface state that the host keeps for its key-bound
 // functions and its menus: the legacy dialog stack, the pause and quit
-// requests, the menu's join, resume and dialog answer, and the chat-log
+// requests, the menu's resume and dialog answer, and the chat-log
 // length.
 namespace kr::engine {
 
-struct ClientPart;
 struct ConsolePart;
 struct HostContext;
-struct LoadingScreen;
-struct LocalLink;
 struct RulesPart;
-struct UserDataPart;
 
 // The earlier game's dialog kinds, in its numbering.
 enum class LegacyGui : std::uint8_t {
@@ -165,14 +161,6 @@ void pause_play(const LegacyGuiPart& legacy, ConsolePart& console, const RulesPa
 // pause_play slowed runs at the time scale "1" again.
 void resume_play(const LegacyGuiPart& legacy, gameplay::ActionMaps& action_maps,
                  const RulesPart& rules, std::optional<shell::SettingValue>& time_scale);
-
-// The menu's join of another machine's server: the time scale back to 1,
-// the return screen "joinGameGui", the loading screen up, then the player's
-// session starts with the password, the setting player.name and the team.
-void join_server(LegacyGuiPart& legacy, DialogEffects& effects,
-                 std::optional<shell::SettingValue>& time_scale, LocalLink& link,
-                 ClientPart& client, LoadingScreen& loading, const UserDataPart& user,
-                 std::string_view address, std::string_view password, std::string_view team);
 
 // Takes the return screen, leaving none, and shows it ("joinGameGui" when
 // none was set) unless it already is the content.

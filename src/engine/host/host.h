@@ -40,7 +40,9 @@
 #include "engine/host/local_games.h"
 #include "engine/host/local_link.h"
 #include "engine/host/match_state.h"
+#include "engine/host/mission_loader.h"
 #include "engine/host/rules_part.h"
+#include "engine/host/server_join.h"
 #include "engine/host/solo_state.h"
 #include "engine/menu/menu_states.h"
 #include "engine/session/session.h"
@@ -110,6 +112,9 @@ struct TickStats {
 // window's frame state (`frame`), and the host's own timers, local link,
 // mission, loading screen and solo game. A function that needs one part
 // takes that part; one that takes HostContext& needs the host as a whole.
+// The components at the end are made with the host over the parts above
+// them and refer to them, so the host neither copies nor moves (the
+// components themselves do not copy).
 struct HostContext {
     UserDataPart user;
     DataPart data;
@@ -146,6 +151,10 @@ struct HostContext {
 
     // The legacy screens' effects on this host.
     HostDialogEffects dialog_effects{*this};
+    // The client's side of a mission's loading and the menu's join.
+    MissionLoader mission_loader{console.log,    loading, link,  session, client, legacy,
+                                 dialog_effects, data,    audio, timers,  rules,  time_scale};
+    ServerJoin server_join{legacy, dialog_effects, time_scale, link, client, loading, user};
     // The receiver of the server's game messages for the player here.
     ServerMessageReceiver server_messages{{.client = client,
                                            .rules = rules,
@@ -159,9 +168,7 @@ struct HostContext {
                                            .menu = menu,
                                            .client_side = client_side,
                                            .loading = loading,
-                                           .link = link,
-                                           .session = session,
-                                           .data = data}};
+                                           .mission_loader = mission_loader}};
     // The sounds the rules play for a player.
     PlayerSounds player_sounds{session, data, rules, console.log, audio};
     // The local games' starts and the local player's join (local_games.h).

@@ -221,7 +221,7 @@ bool HostParts::remote_session_live(ClientId id) {
 }
 
 void HostParts::finish_loading_lighting() {
-    engine::finish_loading_lighting(host_.loading, host_.timers);
+    host_.mission_loader.finish_lighting();
 }
 void HostParts::finish_solo_game() {
     host_.local_games.finish_solo_game(host_.user, host_.data);

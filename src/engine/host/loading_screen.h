@@ -4,7 +4,7 @@
 #include <string>
 
 // What the loading screen shows and what the loading phases keep between
-// their steps (loading_phases.h).
+// their steps (mission_loader.h).
 namespace kr::engine {
 
 struct LoadingScreen {

@@ -60,10 +60,7 @@ bool is_local_session(const LocalLink& link, ClientId id) {
 // The engine's own part first (loading screen, lighting, error screens),
 // then the menus.
 void HostClientSide::connection_event(const ConnectionEvent& event) {
-    HostDialogEffects effects(host_);
-    handle_connection_event(host_.console.log, host_.loading, host_.link, host_.session,
-                            host_.client, host_.legacy, effects, host_.rules, host_.time_scale,
-                            event);
+    host_.mission_loader.on_connection_event(event);
     if (host_.client_side) {
         host_.client_side->connection_event(event);
     }

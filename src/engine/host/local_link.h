@@ -153,7 +153,7 @@ struct HostEventSink {
 
 // The client side of this machine as the host event queue and the local
 // link reach it: a connection event of the player's own session (the engine's
-// own reaction, handle_connection_event, then the menus'), a game message of
+// own reaction, MissionLoader::on_connection_event, then the menus'), a game message of
 // the local server for the client's receiver, and a remote server's message
 // for the client session (check_join_mission). The host carries them out
 // (HostClientSide); a test may record them.

@@ -199,9 +199,7 @@ void join_from_menu(MenuStates& menus, HostContext& host, const menu::Join& join
             break;
         }
     }
-    HostDialogEffects effects(host);
-    join_server(host.legacy, effects, host.time_scale, host.link, host.client, host.loading,
-                host.user, trimmed, join.password, team_name(join.team));
+    host.server_join.join(trimmed, join.password, team_name(join.team));
     host.loading.title_text = "Joining " + display;
     host.loading.status_text = "Connecting to " + trimmed;
     host.loading.progress = 0.0f;

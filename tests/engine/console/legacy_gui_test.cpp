@@ -331,9 +331,7 @@ TEST_F(MenuOperations, JoiningAServerLoadsAndStartsThePlayersSession) {
     shell::set_setting_string(host.user.vars, "player.name", "Ace");
     shell::set_setting_string(host.user.vars, "player.team", "BlueTeam");
     shell::set_setting_string(host.user.vars, "player.tank", "2");
-    HostDialogEffects effects(host);
-    join_server(host.legacy, effects, host.time_scale, host.link, host.client, host.loading,
-                host.user, "IP:127.0.0.1:28001", "secret", "GreenTeam");
+    host.server_join.join("IP:127.0.0.1:28001", "secret", "GreenTeam");
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::IntForm{1}));
     EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(G::joinGameGui));
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadingGui, 0}}));

@@ -20,6 +20,7 @@
 #include "engine/host/host.h"
 #include "engine/host/host_timers.h"
 #include "engine/host/local_link.h"
+#include "engine/host/mission_loader.h"
 #include "gameplay/server_state.h"
 #include "shell/setting_text.h"
 #include "shell/vars.h"
@@ -84,20 +85,15 @@ protected:
 
     // A connection event and phase 1 over the fixture's host.
     void connection(const ConnectionEvent& event) {
-        handle_connection_event(host.console.log, host.loading, host.link, host.session,
-                                host.client, host.legacy, dialog_effects, host.rules,
-                                host.time_scale, event);
+        host.mission_loader.on_connection_event(event);
     }
     void phase_1(std::string_view sequence, std::string_view mission, std::string_view track) {
-        loading_phase_1(host.console.log, host.loading, host.link, host.session, host.client,
-                        host.legacy, dialog_effects, host.data, host.audio.get(), sequence, mission,
-                        track);
+        host.mission_loader.phase_1(sequence, mission, track);
     }
 
     HostContext host;
     test::RecordingAudio* audio = nullptr;
     test::RecordingHost hooks;
-    HostDialogEffects dialog_effects{host};
 };
 
 TEST_F(LoadingPhases, PhaseOneClosesTheChatLineStartsTheMusicAndAcknowledges) {
@@ -155,11 +151,10 @@ TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
 }
 
 TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
-    loading_phase_2(host.console.log, host.loading, host.link, host.session, "7");
+    host.mission_loader.phase_2("7");
     EXPECT_EQ(host.loading.status_text, "Loading objects...");
     host.timers.clock_ms = 5000;
-    loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers, "7",
-                    "missions/extra/arena.ron");
+    host.mission_loader.phase_3("7", "missions/extra/arena.ron");
     EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** Phase 2: Download Mission Objects",
                                                  "0 *** Phase 3: Mission Lighting",
                                                  "2 Lighting mission...."}));
@@ -173,7 +168,7 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
 
     // The timer keeps the bar full and runs again while the lighting lasts.
     host.timers.queue.clear();
-    finish_loading_lighting(host.loading, host.timers);
+    host.mission_loader.finish_lighting();
     EXPECT_EQ(host.loading.progress, 1.0f);
     EXPECT_EQ(host.loading.progress_text, "1");
     EXPECT_EQ(host.timers.queue.size(), 1u);
@@ -188,7 +183,7 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
     EXPECT_EQ(lines().back(), "0 Mission lighting done");
     EXPECT_EQ(acks(), (std::vector<gameplay::MissionStartPhaseAck>{{3, "7"}}));
     host.timers.queue.clear();
-    finish_loading_lighting(host.loading, host.timers);
+    host.mission_loader.finish_lighting();
     EXPECT_TRUE(host.timers.queue.empty());
 }
 
@@ -200,8 +195,7 @@ TEST_F(LoadingPhases, AMissionPathOutsideTheAssetIndexIsNotTaken) {
                              "C:/missions/extra/arena.ron"}) {
         SCOPED_TRACE(path);
         host.loading.mission_path = "missions/old.ron";
-        loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers, "1",
-                        path);
+        host.mission_loader.phase_3("1", path);
         EXPECT_EQ(host.loading.mission_path, "");
         host.loading.named_mission = "missions/old.ron";
         phase_1("1", path, "");
@@ -240,10 +234,9 @@ TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
 
     // One attempt with a password: incorrect once, then required.
     host.loading.password_sent = true;
-    HostDialogEffects effects(host);
-    connection_error_text(host.legacy, effects, host.loading, "CHR_PASSWORD");
+    host.mission_loader.show_rejection("CHR_PASSWORD");
     EXPECT_EQ(shown_error(), "That password is incorrect.");
-    connection_error_text(host.legacy, effects, host.loading, "chr_password");
+    host.mission_loader.show_rejection("chr_password");
     EXPECT_EQ(shown_error(), "That server requires a password.");
 }
 
