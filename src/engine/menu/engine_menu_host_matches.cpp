@@ -1,36 +1,15 @@
 #include "engine/menu/engine_menu_host.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <utility>
 
-#include "assets/layout.h"
-#include "engine/client/browser.h"
-#include "engine/console/console_log.h"
-#include "engine/host/host_mods.h"
-#include "engine/host/host_user_files.h"
-#include "engine/menu/menu_data.h"
 #include "engine/menu/menu_rows.h"
 #include "engine/menu/menu_settings.h"
-#include "engine/menu/ui_images.h"
-#include "gameplay/bind_actions.h"
 #include "gameplay/bots.h"
-#include "gameplay/client_text.h"
 #include "gameplay/health_floor.h"
 #include "gameplay/prints.h"
-#include "platform/ascii.h"
 #include "platform/decimal_text.h"
-#include "platform/panic.h"
-#include "platform/process.h"
-#include "platform/text_replace.h"
-#include "platform/version.h"
-#include "shell/hiscores.h"
 #include "shell/mission_catalog.h"
-#include "shell/progress.h"
-#include "shell/roster.h"
-#include "shell/setting_keys.h"
-#include "shell/settings_file.h"
 #include "shell/vars.h"
 
 namespace kr::engine {

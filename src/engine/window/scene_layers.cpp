@@ -12,8 +12,6 @@
 #include "render/dynamic_draw.h"
 #include "render/frame.h"
 #include "render/loadstats/load_stats.h"
-#include "render/scene/light_map.h"
-#include "render/world_passes.h"
 
 namespace kr::engine {
 

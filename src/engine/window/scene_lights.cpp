@@ -7,7 +7,6 @@
 #include "assets/layout.h"
 #include "engine/window/scene_layers.h"
 #include "game/shape_layout.h"
-#include "render/dynamic_draw.h"
 
 namespace kr::engine {
 

@@ -8,8 +8,7 @@
 
 #include "engine/window/engine.h"
 #include "platform/decimal_text.h"
-#include "render/device_setup.h"
-#include "render/scene/mission_scene.h"
+#include "render/scene/light_map.h"
 #include "shell/setting_keys.h"
 
 namespace kr::engine {
