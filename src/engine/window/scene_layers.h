@@ -22,6 +22,10 @@
 #include "engine/window/engine.h"
 #include "engine/window/frame_layers.h"
 #include "engine/window/mission_scene_inputs.h"
+#include "engine/window/scene_lights.h"
+#include "engine/window/scene_lines.h"
+#include "engine/window/scene_rebuild.h"
+#include "engine/window/scene_settings.h"
 #include "engine/window/scene_warm_up.h"
 #include "engine/world/game.h"
 #include "menu/hud.h"
@@ -37,14 +41,6 @@
 #include "shell/vars.h"
 
 namespace kr::engine {
-
-// A flying projectile's light, for the dynamic lights.
-struct LightSource {
-    std::optional<std::string> image;
-    std::uint32_t projectile = 0;
-    game::Vec3 position;
-    std::string emitter;
-};
 
 // The game's scene as the frame state keeps it: replaced whole by a scene
 // rebuild, its renderer alone by a settings change.
@@ -78,67 +74,6 @@ struct SceneFrame {
     // When the last HUD frame ran, for the toolkit's frame time.
     std::optional<double> hud_seconds;
 };
-
-// ---- Graphics settings ----
-
-// What a first run starts with on the engine's adapter.
-render::RenderSettings first_run_render_settings(const Engine& engine);
-// The render side's lines (load statistics, scene warnings), which the
-// console log takes on the engine thread.
-render::LineSink& scene_render_lines();
-
-// The six detail fields from the "shapes.", "opengl." and "terrain." keys;
-// an absent (empty) key takes the first-run value.
-void read_detail_settings(const shell::Vars& vars, const render::RenderSettings& first_run,
-                          render::RenderSettings& out);
-// The eight graphics extras from the "graphics." keys, through the store's
-// typed reads (so "graphics.hdr true" is on); an absent key takes the
-// first-run value.
-render::GraphicsExtras read_effect_settings(const shell::Vars& vars,
-                                            const render::GraphicsExtras& first_run);
-// All sixteen. `first_run` is what a first run starts with on this adapter
-// (render::default_render_settings): the cheap set on a software rasteriser.
-render::RenderSettings read_render_settings(const shell::Vars& vars,
-                                            const render::RenderSettings& first_run);
-
-enum class SettingsChange : std::uint8_t { none, in_place, rebuild };
-
-// A rebuild when the texture filtering, the mip reductions, the terrain
-// texture detail or the render key differ; in place when anything else
-// does (floats compared exactly).
-SettingsChange compare_render_settings(const render::RenderSettings& current,
-                                       const render::RenderSettings& wanted);
-
-// ---- Scene objects ----
-
-// The loaded mission's objects with each field list rebuilt in order: a
-// field removes the earlier ones of its key (ASCII case-insensitive), an
-// empty value then deletes it, so the last occurrence wins.
-std::vector<assets::FieldRecord> scene_objects_from_mission(
-    std::span<const assets::FieldRecord> objects);
-
-// The game's static filter: boost pads and power-ups are drawn as moving
-// shapes, flags too while `flags_dynamic`; every other class stays static.
-bool keep_static_in_game(const assets::FieldRecord& object, bool flags_dynamic);
-
-// The inputs of a loaded mission's scene, with these definitions.
-MissionSceneInputs mission_scene_inputs(const LoadedMission& mission,
-                                        const assets::DefRegistry& definitions,
-                                        const std::filesystem::path& mission_dir, bool full);
-// The render scene of those inputs.
-Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::RenderShared& shared,
-                                                       const MissionSceneInputs& inputs);
-
-// ---- Effects and lights ----
-
-// One light source per flying projectile that is not removed, at its
-// position between the last two steps.
-std::vector<LightSource> collect_light_sources(const WorldPart& world, const FramePart& frame);
-
-// Starts this frame's explosions, keeps the attached emitters in step with
-// `attached` (by source id and name), then advances everything by `ms`.
-void update_effect_system(render::EffectsState& effects, std::span<const EffectRequest> events,
-                          std::span<const EmitterSource> attached, std::uint32_t ms);
 
 // ---- The layers ----
 
