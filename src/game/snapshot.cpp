@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fnv1a.h"
 #include "platform/half_round.h"
 #include "platform/panic.h"
 
@@ -230,16 +231,15 @@ constexpr TankEntry kNoEntry{};
 }  // namespace
 
 std::uint32_t fnv1a_lower(std::string_view name) {
-    std::uint32_t hash = 0x811c9dc5u;
+    platform::Fnv1a32 hash;
     for (const char c : name) {
         auto byte = static_cast<std::uint8_t>(c);
         if (byte >= 'A' && byte <= 'Z') {
             byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
         }
-        hash ^= byte;
-        hash *= 0x01000193u;
+        hash.feed_byte(byte);
     }
-    return hash;
+    return hash.value;
 }
 
 platform::WireResult<std::uint64_t> read_count(platform::BitReader& reader) {
