@@ -52,8 +52,8 @@ bool solo_level(const HostContext& host) {
 void forget_game_sounds(HostContext& host) {
     if (host.audio) {
         for (const auto& [tank, voices] : host.client.event_sounds.engine_voices) {
-            host.audio->stop_voice(voices.a);
-            host.audio->stop_voice(voices.b);
+            host.audio->stop_voice(voices.loop_a);
+            host.audio->stop_voice(voices.loop_b);
         }
     }
     host.client.event_sounds = EventSounds{};
