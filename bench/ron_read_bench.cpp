@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/splitmix.h"
 #include "ron/reader.h"
 #include "ron/value.h"
 #include "ron/writer.h"
@@ -34,13 +35,8 @@ struct BenchDef {
 
 // SplitMix64: a fixed sequence, so every run measures the same text.
 struct Sequence {
-    std::uint64_t state = 0x4B6F7276656Cull;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    kr::platform::SplitMix64 random{0x4B6F7276656Cull};
+    std::uint64_t next() { return random.next(); }
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 };
 

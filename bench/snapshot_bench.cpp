@@ -27,6 +27,7 @@
 #include "game/object_events.h"
 #include "game/world_step.h"
 #include "platform/file_read.h"
+#include "platform/fnv1a.h"
 #include "support/bot_match.h"
 #include "support/builtin_registry.h"
 #include "support/dev_asset_dir.h"
@@ -64,8 +65,10 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
     std::vector<std::vector<game::NetObjectEvent>> events(kTanks);
     std::uint64_t bytes = 0;
     std::uint64_t steps = 0;
-    std::uint32_t digest = 0x811c9dc5u;
-    const auto mix = [&](std::uint32_t value) { digest = (digest ^ value) * 0x01000193u; };
+    std::uint32_t digest = platform::Fnv1a32::kOffsetBasis;
+    const auto mix = [&](std::uint32_t value) {
+        digest = (digest ^ value) * platform::Fnv1a32::kPrime;
+    };
     double build_seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -10,6 +10,7 @@
 #include "assets/mod_manifest.h"
 #include "platform/ascii.h"
 #include "platform/file_read.h"
+#include "platform/fnv1a.h"
 #include "platform/result.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
@@ -44,7 +45,7 @@ bool by_relative_then_full(const FileEntry& a, const FileEntry& b) {
 }
 
 std::uint64_t name_and_version_hash(const ModFile& manifest) {
-    Fnv1a64 hash;
+    platform::Fnv1a64 hash;
     hash.feed(manifest.name);
     hash.feed_zero();
     hash.feed(manifest.version);
@@ -124,7 +125,7 @@ std::optional<ModRecord> read_mod(const fs::path& folder) {
         // The content is read from the mod's own folder, never through the
         // overlay: a mod's fingerprint must not depend on which mods are
         // active at the time.
-        Fnv1a64 hash;
+        platform::Fnv1a64 hash;
         for (const GameplayFile& file : gameplay) {
             hash.feed(file.key);
             hash.feed_zero();

@@ -43,21 +43,6 @@ struct ModRecord {
 // The manifest's file name, matched without regard to ASCII case.
 inline constexpr std::string_view kModManifestName = "mod.ron";
 
-// 64-bit FNV-1a, fed in steps.
-struct Fnv1a64 {
-    static constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
-    static constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-
-    std::uint64_t value = kOffsetBasis;
-
-    void feed(std::string_view bytes) {
-        for (const char c : bytes) {
-            value = (value ^ static_cast<unsigned char>(c)) * kPrime;
-        }
-    }
-    void feed_zero() { value *= kPrime; }
-};
-
 // The mod in `folder`; none when it is not a directory or has no name.
 std::optional<ModRecord> read_mod(const std::filesystem::path& folder);
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "audio/mix.h"
+#include "platform/splitmix.h"
 
 namespace kr::audio {
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kMusicSeedMix = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kMusicSeedMix = platform::kGoldenGamma;
 constexpr std::int64_t kDeviceAliveUs = 500'000;
 
 // Nanoseconds since 1970 with the lowest bit cleared, mixed with a constant:

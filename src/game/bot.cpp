@@ -608,18 +608,11 @@ Vec3 pick_bot_waypoint(World& world, const Tank& tank) {
     return world.spawn_points[near[static_cast<std::size_t>(std::clamp(pick, 0, last))]];
 }
 
-TankInput bot_control(World& world, Tank& tank) {
-    if (!tank.brain || !tank.brain->params) {
-        // Nothing to think with: the tank coasts.
-        return TankInput{};
-    }
-    Brain& brain = *tank.brain;
-    const BotParams& bot = *brain.params;
-    const std::int64_t now = world.clock_ms;
-    const Vec3 right = tank.rotation[0];
-    const Vec3 forward = tank.rotation[1];
+namespace {
 
-    // 1. A bump starts a spell of backing up, unless already backing away.
+// A bump starts a spell of backing up, unless already backing away; each
+// step of the spell counts down.
+void start_backing_after_bump(Brain& brain) {
     if (brain.bumped) {
         if (brain.reverse_ticks == 0 &&
             !(brain.mode == BotMode::Hunt && brain.style == BotStyle::Back)) {
@@ -630,10 +623,10 @@ TankInput bot_control(World& world, Tank& tank) {
     if (brain.reverse_ticks > 0) {
         brain.reverse_ticks -= 1;
     }
+}
 
-    TargetFacts facts(world);
-
-    // 2. A vanished, dead or out-of-bounds target is replaced at once.
+// A vanished, dead or out-of-bounds target is replaced at once.
+void replace_lost_target(const World& world, const Tank& tank, Brain& brain, TargetFacts& facts) {
     if (brain.target) {
         const auto& info = facts.of(*brain.target);
         if (target_lost(world, info)) {
@@ -641,8 +634,13 @@ TankInput bot_control(World& world, Tank& tank) {
             brain.still_ticks = 0;
         }
     }
+}
 
-    // 3. The periodic rescan; a fleeing bot does not look for fights.
+// The periodic rescan; a fleeing bot does not look for fights, and a
+// target found turns any other mode into a hunt.
+void rescan_for_target(const World& world, const Tank& tank, Brain& brain) {
+    const BotParams& bot = *brain.params;
+    const std::int64_t now = world.clock_ms;
     if (now > brain.rescan_at_ms && brain.mode != BotMode::Flee) {
         const std::optional<BotTarget> chosen = choose_bot_target(world, tank);
         if (chosen != brain.target) {
@@ -658,46 +656,80 @@ TankInput bot_control(World& world, Tank& tank) {
             brain.mode = BotMode::Hunt;
         }
     }
+}
 
-    // 4, 5. The mode step, with the approach while hunting.
-    const BotAimGeometry geometry = mode_step(world, tank, facts);
-
-    // 6. A target standing still is easier to hit.
+// A target standing still is easier to hit.
+void count_still_target(Brain& brain, TargetFacts& facts) {
     if (brain.target) {
         const auto& info = facts.of(*brain.target);
         if (info && length_squared(info->velocity) < 1.0f) {
             brain.still_ticks += 1;
         }
     }
+}
 
-    // 7. Backing up after a bump aims at a point behind the hull.
+// The hull's turn toward the steering direction; a waypoint straight behind
+// still turns the hull.
+float hull_turn(const Vec3& right, const Vec3& forward, const Vec3& steer) {
+    const float g = dot(right, steer);
+    if (g < -0.1f) {
+        return -1.0f;
+    }
+    if (g > 0.1f) {
+        return 1.0f;
+    }
+    if (dot(forward, steer) < 0.0f) {
+        return g >= 0.0f ? 1.0f : -1.0f;
+    }
+    return 0.0f;
+}
+
+// Forward unless the waypoint is just ahead: a waypoint behind is reached by
+// turning while driving.
+float hull_throttle(const Brain& brain, const Tank& tank, const Vec3& forward) {
+    const float ahead = dot(forward, brain.waypoint - tank.position);
+    return (ahead > 5.0f || ahead < -1.0f) ? 1.0f : 0.0f;
+}
+
+// The hit, revenge and bump counts fade each step, and the bump is used up.
+void fade_counts(Brain& brain) {
+    brain.hit_count = decayed(brain.hit_count);
+    brain.revenge_count = decayed(brain.revenge_count);
+    brain.bump_count = decayed(brain.bump_count);
+    brain.bumped = false;
+}
+
+}  // namespace
+
+TankInput bot_control(World& world, Tank& tank) {
+    if (!tank.brain || !tank.brain->params) {
+        // Nothing to think with: the tank coasts.
+        return TankInput{};
+    }
+    Brain& brain = *tank.brain;
+    const Vec3 right = tank.rotation[0];
+    const Vec3 forward = tank.rotation[1];
+
+    start_backing_after_bump(brain);
+    TargetFacts facts(world);
+    replace_lost_target(world, tank, brain, facts);
+    rescan_for_target(world, tank, brain);
+    // The mode step, with the approach while hunting.
+    const BotAimGeometry geometry = mode_step(world, tank, facts);
+    count_still_target(brain, facts);
+
+    // Backing up after a bump aims at a point behind the hull.
     if (brain.reverse_ticks > 0) {
         brain.waypoint = tank.position - 50.0f * forward;
     }
 
-    // 8, 9. Steering and aiming.
     BorrowedSlots near(world);
     const Vec3 steer = steering_direction(world, tank, near.slots());
     const BotAim aim = bot_aim_step(world, tank, geometry);
 
-    // 10. Turn toward the steering direction; a waypoint straight behind
-    // still turns the hull.
-    const float g = dot(right, steer);
-    float turn = 0.0f;
-    if (g < -0.1f) {
-        turn = -1.0f;
-    } else if (g > 0.1f) {
-        turn = 1.0f;
-    } else if (dot(forward, steer) < 0.0f) {
-        turn = g >= 0.0f ? 1.0f : -1.0f;
-    }
-
-    // 11. Drive forward unless the waypoint is just ahead: a waypoint behind
-    // is reached by turning while driving.
-    const float ahead = dot(forward, brain.waypoint - tank.position);
-    float throttle = (ahead > 5.0f || ahead < -1.0f) ? 1.0f : 0.0f;
-
-    // 12. The Back style backs away facing the target.
+    float turn = hull_turn(right, forward, steer);
+    float throttle = hull_throttle(brain, tank, forward);
+    // The Back style backs away facing the target.
     if (brain.mode == BotMode::Hunt && brain.style == BotStyle::Back) {
         turn = -turn;
         throttle = -throttle;
@@ -706,13 +738,8 @@ TankInput bot_control(World& world, Tank& tank) {
         throttle = -1.0f;
     }
 
-    // 13.
-    brain.hit_count = decayed(brain.hit_count);
-    brain.revenge_count = decayed(brain.revenge_count);
-    brain.bump_count = decayed(brain.bump_count);
-    brain.bumped = false;
+    fade_counts(brain);
 
-    // 14.
     TankInput frame;
     frame.turn = turn;
     frame.throttle = throttle;

@@ -420,11 +420,6 @@ bool MapObjectState::operator==(const MapObjectState& other) const {
            active == other.active && pad_state == other.pad_state;
 }
 
-bool UserThreadPlayed::operator==(const UserThreadPlayed& other) const {
-    return object == other.object && thread == other.thread &&
-           std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(other.value);
-}
-
 }  // namespace net_event
 
 std::uint8_t object_event_wire_kind(const NetObjectEvent& event) {

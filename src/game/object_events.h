@@ -127,18 +127,9 @@ struct PadUsed {
     EntityId tank = 0;
     bool operator==(const PadUsed&) const = default;
 };
-struct VolcanoErupted {
-    EntityId volcano = 0;
-    std::uint32_t rocks = 0;
-    bool operator==(const VolcanoErupted&) const = default;
-};
-// The parameter travels as its raw bits and is compared by them.
-struct UserThreadPlayed {
-    EntityId object = 0;
-    std::uint32_t thread = 0;
-    float value = 0.0f;
-    bool operator==(const UserThreadPlayed& other) const;
-};
+// The world's own records: they go to the clients as they are.
+using game::UserThreadPlayed;
+using game::VolcanoErupted;
 
 }  // namespace net_event
 

@@ -1,6 +1,7 @@
 #include "game/scrambler.h"
 
 #include "assets/mods.h"
+#include "platform/fnv1a.h"
 #include "platform/splitmix.h"
 
 namespace kr::game {
@@ -22,7 +23,7 @@ int hex_digit(char c) {
 }
 
 std::uint16_t check_of(const Scrambler& scrambler, std::string_view plain) {
-    assets::Fnv1a64 hash;
+    platform::Fnv1a64 hash;
     hash.value ^= scrambler.key;
     hash.feed(plain);
     return static_cast<std::uint16_t>(platform::SplitMix64::mix(hash.value) >> 48);
@@ -36,7 +37,7 @@ void append_hex_byte(std::string& out, std::uint8_t byte) {
 }  // namespace
 
 Scrambler make_scrambler(std::string_view seed, std::string_view fixed) {
-    assets::Fnv1a64 hash;
+    platform::Fnv1a64 hash;
     hash.feed(seed);
     hash.feed_zero();
     hash.feed(fixed);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/fnv1a.h"
 #include "platform/half_round.h"
 
 namespace kr::game {
@@ -47,16 +48,15 @@ std::uint32_t id_word(const std::optional<EntityId>& id) {
 }  // namespace
 
 std::uint32_t fnv1a_lower(std::string_view name) {
-    std::uint32_t hash = 0x811c9dc5u;
+    platform::Fnv1a32 hash;
     for (const char c : name) {
         auto byte = static_cast<std::uint8_t>(c);
         if (byte >= 'A' && byte <= 'Z') {
             byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
         }
-        hash ^= byte;
-        hash *= 0x01000193u;
+        hash.feed_byte(byte);
     }
-    return hash;
+    return hash.value;
 }
 std::uint32_t pack_orientation(const RotationMatrix& r) {
     // m[i][j]: component j of the local axis i.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -127,11 +128,13 @@ struct VolcanoErupted {
     std::uint32_t rocks = 0;
     bool operator==(const VolcanoErupted&) const = default;
 };
+// The parameter travels to the clients as its raw bits and is compared by
+// them.
 struct UserThreadPlayed {
     EntityId object = 0;
     std::uint32_t thread = 0;
     float value = 0.0f;
-    bool operator==(const UserThreadPlayed&) const = default;
+    bool operator==(const UserThreadPlayed& other) const;
 };
 struct FlagPickedUp {
     EntityId flag = 0;
@@ -157,7 +160,20 @@ using WorldEvent =
                  PowerUpSwitched, PadUsed, PadStateChanged, VolcanoErupted, UserThreadPlayed,
                  FlagPickedUp, FlagOutOfBounds, BrainEjected>;
 
-// The variant's name as the system writes it ("Fired", "ProjectileBounced").
+inline constexpr std::size_t kWorldEventKinds = std::variant_size_v<WorldEvent>;
+
+// The two names of a kind of event. The world's own name is the variant's
+// ("Fired", "ProjectileBounced"), as the step's traces and digests write it;
+// a game's event counts key two kinds otherwise: "Killed" for KilledTank and
+// "TankRemoved" for Removed.
+struct WorldEventNames {
+    const char* name = nullptr;
+    const char* count_key = nullptr;
+};
+
+// By the variant's index, below kWorldEventKinds.
+const WorldEventNames& world_event_names(std::size_t kind);
 const char* world_event_name(const WorldEvent& event);
+const char* world_event_count_key(const WorldEvent& event);
 
 }  // namespace kr::game

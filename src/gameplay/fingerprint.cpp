@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/fnv1a.h"
 
 namespace kr::gameplay {
 
 namespace {
-
-constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 
 std::string record_text(const assets::FieldRecord& record) {
     std::vector<std::pair<std::string, std::string>> fields;
@@ -53,15 +51,12 @@ DefinitionFingerprint definition_fingerprint(const assets::DefRegistry& registry
     // files once could ever match the server.
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    std::uint64_t h = kFnvOffset;
+    platform::Fnv1a64 hash;
     for (const std::string& text : texts) {
-        for (char c : text) {
-            h ^= static_cast<unsigned char>(c);
-            h *= kFnvPrime;
-        }
-        h *= kFnvPrime;
+        hash.feed(text);
+        hash.feed_zero();
     }
-    return {h, static_cast<std::uint32_t>(texts.size())};
+    return {hash.value, static_cast<std::uint32_t>(texts.size())};
 }
 
 }  // namespace kr::gameplay

@@ -14,6 +14,7 @@
 #include "gameplay/fingerprint.h"
 #include "gameplay/pickup_kind.h"
 #include "platform/ascii.h"
+#include "platform/fnv1a.h"
 
 // The typed, index-addressed form of the definitions that the match rules and
 // the host read during play. One GameplayData is built whole from the
@@ -33,12 +34,11 @@ inline constexpr std::size_t kMaxWeaponRollSlots = 65536;
 struct AsciiFoldHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        for (char c : text) {
-            h ^= static_cast<unsigned char>(to_ascii_lower(c));
-            h *= 0x100000001b3ull;
+        platform::Fnv1a64 hash;
+        for (const char c : text) {
+            hash.feed_byte(static_cast<std::uint8_t>(to_ascii_lower(c)));
         }
-        return static_cast<std::size_t>(h);
+        return static_cast<std::size_t>(hash.value);
     }
 };
 struct AsciiFoldEqual {

@@ -21,10 +21,6 @@ constexpr float kRivetMinWidth = 90.0f;
 constexpr Rgba kTextOnGold = opaque(0x1D1B10);
 constexpr Rgba kOutline = opaque(0x101210);
 
-constexpr Rgba kFieldTop = opaque(0x111311);
-constexpr Rgba kFieldBottom = opaque(0x171916);
-constexpr Rgba kIdleBorder = opaque(0x5E6359);
-
 // The tab strip: tab height, the selected tab's extra height, the room
 // around a label, where the first tab starts and the gap between tabs.
 constexpr float kTabHeight = 36.0f;
@@ -190,7 +186,7 @@ Response menu_button_indexed(MenuCanvas& canvas, std::string_view name, std::uin
 
 std::optional<std::size_t> option_row(MenuCanvas& canvas, std::string_view key, const Rect& rect,
                                       std::span<const std::string> labels, std::size_t selected) {
-    framed_panel(canvas, rect, opaque(0x10120F), opaque(0x20221F), kIdleBorder, 4.0f);
+    framed_panel(canvas, rect, opaque(0x10120F), opaque(0x20221F), kThemeWellBorder, 4.0f);
     const std::size_t n = labels.size();
     const float x0 = rect.x0 + 2.0f;
     const float x1 = rect.x1 - 2.0f;
@@ -302,7 +298,7 @@ std::optional<std::size_t> tab_bar(MenuCanvas& canvas, std::string_view key,
 }
 
 void text_entry_box(MenuCanvas& canvas, const Rect& rect, std::string_view text) {
-    framed_panel(canvas, rect, kFieldTop, kFieldBottom, kThemeGold, 4.0f);
+    framed_panel(canvas, rect, kThemeWellTop, kThemeWellBottom, kThemeGold, 4.0f);
     const float cy = (rect.y0 + rect.y1) / 2.0f;
     const Rect box =
         field_label(canvas, rect.x0 + 12.0f, cy, text, kEntryTextSize, kThemeText, kLeftCentre);
@@ -316,7 +312,7 @@ void text_entry_box(MenuCanvas& canvas, const Rect& rect, std::string_view text)
 }
 
 void segment_meter(MenuCanvas& canvas, const Rect& rect, float fraction) {
-    framed_panel(canvas, rect, kFieldTop, kFieldBottom, kIdleBorder, 0.0f);
+    framed_panel(canvas, rect, kThemeWellTop, kThemeWellBottom, kThemeWellBorder, 0.0f);
     const float w = (rect.width() - 2.0f) / static_cast<float>(kMeterSegments);
     const float lit = std::clamp(fraction, 0.0f, 1.0f);
     for (int i = 0; i < kMeterSegments; ++i) {

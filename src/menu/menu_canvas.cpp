@@ -14,6 +14,7 @@
 // The one line layout and pixel snap of the menu's and the HUD's texts.
 #include "menu/hud.h"
 #include "menu/theme.h"
+#include "platform/fnv1a.h"
 #include "platform/utf8.h"
 #include "render/gui/toolkit_layer.h"
 #include "render/gui/ui_font.h"
@@ -65,31 +66,19 @@ ImDrawList* begin_menu_window(const char* name, const Rect& screen, ImGuiWindowF
     return ImGui::GetWindowDrawList();
 }
 
-// FNV-1a, 64 bits.
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t fnv(std::uint64_t h, std::string_view bytes) {
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= kFnvPrime;
-    }
-    return h;
-}
-
 // The first key's length goes in, so ("ab", "c") and ("a", "bc") differ;
 // the separator tells a text key from an index, so (name, 3) and
 // (name, "3") differ too.
 WidgetId pair_id(std::string_view a, std::string_view separator, std::string_view b) {
-    std::uint64_t h = kFnvOffset;
+    platform::Fnv1a64 hash;
     char length[24];
     const auto end_a = std::to_chars(length, length + sizeof length, a.size()).ptr;
-    h = fnv(h, std::string_view(length, static_cast<std::size_t>(end_a - length)));
-    h = fnv(h, ":");
-    h = fnv(h, a);
-    h = fnv(h, separator);
-    h = fnv(h, b);
-    return h == 0 ? 1 : h;
+    hash.feed(std::string_view(length, static_cast<std::size_t>(end_a - length)));
+    hash.feed(":");
+    hash.feed(a);
+    hash.feed(separator);
+    hash.feed(b);
+    return hash.value == 0 ? 1 : hash.value;
 }
 
 // The toolkit's ids are 32 bits and 0 means none.

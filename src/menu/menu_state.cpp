@@ -80,7 +80,7 @@ Screen top_screen(const MenuState& state) {
 
 bool text_field_open(const MenuState& state) {
     return state.new_player_name || state.password_prompt || state.master_dialog ||
-           (top_screen(state) == Screen::Online && state.browser_focus != 255);
+           (top_screen(state) == Screen::Online && state.browser_focus != OnlineField::None);
 }
 
 }  // namespace kr::menu

@@ -119,6 +119,32 @@ enum class SettingsTab : std::uint8_t {
     Mods = 5,
 };
 
+// The Online screen's tabs, in the order of its tab bar.
+enum class OnlineTab : std::uint8_t {
+    Join = 0,
+    Host = 1,
+};
+
+// The Online screen's text fields that can hold the focus.
+enum class OnlineField : std::uint8_t {
+    Address = 0,
+    ServerName = 1,
+    Password = 2,
+    None = 255,
+};
+
+// The server details panel's tabs.
+enum class DetailsTab : std::uint8_t {
+    Info = 0,
+    Players = 1,
+};
+
+// The Host tab's right-hand list.
+enum class HostList : std::uint8_t {
+    Maps = 0,
+    Bots = 1,
+};
+
 struct MenuState {
     // The last entry is the current screen.
     std::vector<Screen> screen_stack;
@@ -161,15 +187,15 @@ struct MenuState {
     // The Custom game screen's choices, made on its first frame and kept
     // for as long as the menu lives.
     std::optional<CustomGame> custom_game;
-    // The Online screen's tab: 0 the server browser (Join), 1 Host.
-    std::uint8_t online_tab = 0;
+    // The Online screen's tab: the server browser (Join) or Host.
+    OnlineTab online_tab = OnlineTab::Join;
     // The server browser starts a new search when next drawn while false.
     bool browser_started = false;
     // The browser's address field, at most 63 characters when typed.
     std::string address_text;
-    // The focused text field of the Online screen: 0 the browser's address,
-    // 1 the Host tab's server name, 2 its password, 255 none.
-    std::uint8_t browser_focus = 255;
+    // The focused text field of the Online screen: the browser's address,
+    // or the Host tab's server name or password.
+    OnlineField browser_focus = OnlineField::None;
     // The address of the server list's selected server.
     std::optional<std::string> selected_server;
     // The server list's order: the column key (0 Server, 1 Map, 2 Mode,
@@ -180,8 +206,8 @@ struct MenuState {
     // The browser's source: internet games through the master servers, or
     // games on the local network.
     bool browse_internet = true;
-    // The details panel's tab: 0 Info, 1 Players.
-    std::uint8_t details_tab = 0;
+    // The details panel's tab.
+    DetailsTab details_tab = DetailsTab::Info;
     // The address of the last Find whose query could not be sent, shown
     // until the next search or Find.
     std::optional<std::string> find_failed;
@@ -190,8 +216,8 @@ struct MenuState {
     // The Host tab's form, filled on the tab's first frame and kept for as
     // long as the menu lives.
     std::optional<HostGame> host_form;
-    // The Host tab's right-hand list: the map rotation (false) or the bots.
-    bool host_list_tab = false;
+    // The Host tab's right-hand list: the map rotation or the bots.
+    HostList host_list_tab = HostList::Maps;
     TallyAnimation tally_animation;
     // The level chosen in the Solo screen's list; kept while the high
     // scores are shown over it, forgotten on any other way out.

@@ -37,7 +37,6 @@ constexpr Rgba kFrameTop = opaque(0x515650);
 constexpr Rgba kFrameBottom = opaque(0x292D28);
 constexpr Rgba kFrameHighlight = opaque(0x7C7F7A);
 constexpr Rgba kFrameOutline = opaque(0x0E100E);
-constexpr Rgba kFrameWell = opaque(0x171916);
 constexpr Rgba kPictureBottomEdge = opaque(0x727570);
 constexpr Rgba kPictureRightEdge = opaque(0x4D524B);
 
@@ -50,10 +49,7 @@ constexpr float kDialogContentBottom = 80.0f;
 constexpr float kDialogButtonsAbove = 46.0f;
 constexpr float kDialogButtonHalf = 25.0f;
 
-// The dark well with the idle border; the progress bar's gold fill.
-constexpr Rgba kWellTop = opaque(0x111311);
-constexpr Rgba kWellBottom = opaque(0x171916);
-constexpr Rgba kIdleBorder = opaque(0x5E6359);
+// The progress bar's gold fill.
 constexpr Rgba kFillTop = opaque(0xB5A441);
 constexpr Rgba kFillBottom = opaque(0x52592B);
 // Narrower than half a pixel a fill would only smear the bar's edge.
@@ -201,7 +197,7 @@ Rect chamfered_frame(MenuCanvas& canvas, const Rect& content) {
     painter.polyline(chamfer_top_edge(inner, clamped_cut(inner, kFrameHighlightCut)), false, 1.0f,
                      kFrameHighlight);
     painter.polyline(outline, true, 1.0f, kFrameOutline);
-    painter.rect_filled(content, kFrameWell);
+    painter.rect_filled(content, kThemeWellBottom);
     return o;
 }
 
@@ -221,7 +217,7 @@ DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::str
 }
 
 void well_panel(MenuCanvas& canvas, const Rect& rect, float cut) {
-    framed_panel(canvas, rect, kWellTop, kWellBottom, kIdleBorder, cut);
+    framed_panel(canvas, rect, kThemeWellTop, kThemeWellBottom, kThemeWellBorder, cut);
 }
 
 void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fraction) {

@@ -23,5 +23,10 @@ inline constexpr Rgba kThemeWarning = opaque(0xE28E52);
 inline constexpr Rgba kThemeError = opaque(0xF5806E);
 // Separating lines and the scroll bars' thumbs.
 inline constexpr Rgba kThemeSeparator = opaque(0x4C5247);
+// The sunken well of text fields, boxes, bars and picture frames: its fill
+// from the darker top to the bottom, and its border while not hovered.
+inline constexpr Rgba kThemeWellTop = opaque(0x111311);
+inline constexpr Rgba kThemeWellBottom = opaque(0x171916);
+inline constexpr Rgba kThemeWellBorder = opaque(0x5E6359);
 
 }  // namespace kr::menu

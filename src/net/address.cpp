@@ -4,7 +4,9 @@
 #include <cstring>
 #include <tuple>
 
+#include "platform/fnv1a.h"
 #include "platform/ip_text.h"
+#include "platform/splitmix.h"
 
 namespace kr::net {
 
@@ -81,12 +83,12 @@ std::size_t SocketAddressHash::operator()(const SocketAddress& address) const {
                                (static_cast<std::uint64_t>(address.port) << 8) |
                                (static_cast<std::uint64_t>(address.flow_info) << 24);
     auto mix = [](std::uint64_t h, std::uint64_t value) {
-        h ^= value * 0x9e3779b97f4a7c15ull;
-        h = (h << 31 | h >> 33) * 0xbf58476d1ce4e5b9ull;
+        h ^= value * platform::kGoldenGamma;
+        h = (h << 31 | h >> 33) * platform::kSplitMixFirstMultiplier;
         return h;
     };
-    std::uint64_t h =
-        mix(mix(mix(mix(0xcbf29ce484222325ull, ip_low), ip_high), rest), address.scope_id);
+    std::uint64_t h = mix(mix(mix(mix(platform::Fnv1a64::kOffsetBasis, ip_low), ip_high), rest),
+                          address.scope_id);
     h ^= h >> 29;
     return static_cast<std::size_t>(h);
 }

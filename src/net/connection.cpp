@@ -1,4 +1,5 @@
 #include "net/connection.h"
+#include "platform/fnv1a.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,7 +27,7 @@ std::uint32_t received_mark(std::uint16_t s) {
 // One message into a channel digest: its length as 8 little-endian bytes,
 // so that where one message ends and the next begins counts too, then its
 // bytes.
-void feed_message(assets::Fnv1a64& digest, std::span<const std::uint8_t> bytes) {
+void feed_message(platform::Fnv1a64& digest, std::span<const std::uint8_t> bytes) {
     char length[8];
     for (int i = 0; i < 8; ++i) {
         length[i] = static_cast<char>((static_cast<std::uint64_t>(bytes.size()) >> (8 * i)) & 0xff);

@@ -16,6 +16,7 @@
 #include "net/packet.h"
 #include "net/reliable.h"
 #include "net/transport.h"
+#include "platform/fnv1a.h"
 
 namespace kr::net {
 
@@ -227,9 +228,9 @@ private:
     std::uint64_t datagrams_acked_ = 0;
     std::uint64_t datagrams_lost_ = 0;
     std::uint64_t reliable_sent_ = 0;
-    assets::Fnv1a64 reliable_sent_digest_;
+    platform::Fnv1a64 reliable_sent_digest_;
     std::uint64_t reliable_received_ = 0;
-    assets::Fnv1a64 reliable_received_digest_;
+    platform::Fnv1a64 reliable_received_digest_;
 
     ReliableSendQueue reliable_;
     ReliableReceiver reliable_receiver_;

@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/splitmix.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
 
@@ -46,7 +47,7 @@ constexpr std::size_t kFirstSlots = 64;
 // symbol pairs onto each other, which only the compare then tells apart).
 std::size_t first_slot(const SettingIndex& index, std::string_view key) {
     constexpr std::uint64_t kFold = 0x2020202020202020u;
-    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    constexpr std::uint64_t kMix = platform::kGoldenGamma;
     std::uint64_t hash = key.size() * kMix;
     std::size_t at = 0;
     for (; at + 8 <= key.size(); at += 8) {

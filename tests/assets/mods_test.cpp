@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/layout.h"
+#include "platform/fnv1a.h"
 #include "support/temp_dir.h"
 
 namespace kr::assets {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::uint64_t fnv(std::string_view bytes) {
-    Fnv1a64 hash;
+    platform::Fnv1a64 hash;
     hash.feed(bytes);
     return hash.value;
 }
@@ -53,15 +54,6 @@ protected:
         return out;
     }
 };
-
-TEST(ModFingerprint, IsSixtyFourBitFnv1a) {
-    EXPECT_EQ(fnv(""), 0xcbf29ce484222325ULL);
-    EXPECT_EQ(fnv("a"), 0xaf63dc4c8601ec8cULL);
-    EXPECT_EQ(fnv("foobar"), 0x85944171f73967e8ULL);
-    Fnv1a64 zero;
-    zero.feed_zero();
-    EXPECT_EQ(zero.value, fnv(std::string_view("\0", 1)));
-}
 
 TEST(ModFiles, TellGameplayFilesByTheirPath) {
     struct Case {

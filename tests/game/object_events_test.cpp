@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bits.h"
+#include "platform/fnv1a.h"
 
 namespace kr::game {
 namespace {
@@ -40,11 +41,9 @@ platform::WireResult<NetObjectEvent> read(const std::vector<std::uint8_t>& bytes
 
 // FNV-1a over the bytes as given (the cases use no upper-case letters).
 std::uint32_t reference_fnv1a(std::string_view text) {
-    std::uint32_t hash = 2166136261u;
-    for (char c : text) {
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    }
-    return hash;
+    platform::Fnv1a32 hash;
+    hash.feed(text);
+    return hash.value;
 }
 
 std::string hashed(std::string_view name) {

@@ -13,6 +13,7 @@
 namespace {
 
 using kr::menu::MenuState;
+using kr::menu::OnlineField;
 using kr::menu::Screen;
 
 // A state on Settings over MainMenu, with a focused item, a notice and
@@ -131,10 +132,11 @@ TEST(MenuState, ATextFieldIsOpenOnlyWhileADialogOrAFocusedOnlineFieldShows) {
         {"online address",
          [](MenuState& s) {
              kr::menu::push_screen(s, Screen::Online);
-             s.browser_focus = 0;
+             s.browser_focus = OnlineField::Address;
          },
          true},
-        {"focus left on the main menu", [](MenuState& s) { s.browser_focus = 1; }, false},
+        {"focus left on the main menu",
+         [](MenuState& s) { s.browser_focus = OnlineField::ServerName; }, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 
 #include "net/bytes.h"
 #include "net/packet.h"
+#include "platform/splitmix.h"
 
 namespace kr::net {
 namespace {
@@ -393,8 +394,8 @@ TEST(ServerInfo, TakesLargestCpuSpeedOfCpuinfo) {
 
 TEST(ServerInfo, InstanceIdMixesPortAndProcessValue) {
     EXPECT_EQ(compute_instance_id(0, 0), 1u);
-    EXPECT_EQ(compute_instance_id(1, 0), 0x9e3779b97f4a7c15ull);
-    EXPECT_EQ(compute_instance_id(2, 0xff), ((2 * 0x9e3779b97f4a7c15ull) ^ 0xff) | 1);
+    EXPECT_EQ(compute_instance_id(1, 0), platform::kGoldenGamma);
+    EXPECT_EQ(compute_instance_id(2, 0xff), ((2 * platform::kGoldenGamma) ^ 0xff) | 1);
     // Within one process an id is stable for its port and differs across ports.
     EXPECT_EQ(instance_id(28000), instance_id(28000));
     EXPECT_NE(instance_id(28000), instance_id(28001));

@@ -1,4 +1,5 @@
 #include "platform/decimal_text.h"
+#include "platform/splitmix.h"
 
 #include <cmath>
 #include <compare>
@@ -108,14 +109,9 @@ std::string c_library_g(double x, int n) {
 }
 
 TEST(FormatNumber, AgreesWithTheCLibraryOnScatteredValues) {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto next = [&] {
-        // splitmix64: a fixed sequence, the same on every run.
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    };
+    // A fixed sequence, the same on every run.
+    platform::SplitMix64 random{platform::kGoldenGamma};
+    const auto next = [&] { return random.next(); };
     for (int i = 0; i < 20000; ++i) {
         const std::uint64_t bits = next();
         double x = 0;

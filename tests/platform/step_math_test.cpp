@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/float_order.h"
+#include "platform/fnv1a.h"
 
 namespace kr::platform {
 namespace {
@@ -165,11 +166,11 @@ TEST(StepMath, HugeAnglesStayOnTheUnitCircle) {
 // holds on Linux and on Windows alike, where the C libraries' own
 // functions give other last bits.
 TEST(StepMath, EverySystemGivesTheRecordedBits) {
-    std::uint64_t hash = 14695981039346656037u;
+    platform::Fnv1a64 digest;
     const auto feed = [&](double v) {
         const auto bits = std::bit_cast<std::uint64_t>(v);
         for (int b = 0; b < 64; b += 8) {
-            hash = (hash ^ ((bits >> b) & 0xff)) * 1099511628211u;
+            digest.feed_byte(static_cast<std::uint8_t>(bits >> b));
         }
     };
     for (int i = 0; i <= 20000; ++i) {
@@ -188,7 +189,7 @@ TEST(StepMath, EverySystemGivesTheRecordedBits) {
         feed(sin(static_cast<float>(t)));
         feed(pow(static_cast<float>(std::fabs(u)), static_cast<float>(t / 10.0)));
     }
-    EXPECT_EQ(hash, 5181000012881168089u);
+    EXPECT_EQ(digest.value, 5181000012881168089u);
 }
 
 }  // namespace

@@ -9,13 +9,14 @@
 #include "assets/mods.h"
 #include "game/world.h"
 #include "game/world_events.h"
+#include "platform/fnv1a.h"
 
 // FNV-1a over the bytes of what a world step produced, so that two runs, or
 // one run and a recording, compare by numbers in which every bit counts.
 namespace kr::test {
 
 struct WorldDigest {
-    assets::Fnv1a64 hash;
+    platform::Fnv1a64 hash;
     template <typename T>
     void add(const T& value) {
         hash.feed(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));

@@ -15,6 +15,7 @@
 #include "net/client.h"
 #include "net/transport.h"
 #include "platform/decimal_text.h"
+#include "platform/fnv1a.h"
 
 namespace kr::load {
 
@@ -41,7 +42,7 @@ LoadClient::LoadClient(std::uint32_t index, const LoadOptions& options,
     : index_(index),
       options_(options),
       name_(options.name + std::to_string(index)),
-      random_{options.seed * 0x100000001b3ULL + index} {
+      random_{options.seed * platform::Fnv1a64::kPrime + index} {
     host_.console.log.echo = false;
     host_.data.asset_dir = options.assets;
     host_.data.assets = assets;

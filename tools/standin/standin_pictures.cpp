@@ -8,6 +8,7 @@
 #include "assets/picture_file.h"
 #include "content_files.h"
 #include "platform/ascii.h"
+#include "standin_seed.h"
 
 // JPEG and BMP come from stb's writer, kept private to this file; the
 // project's own encoder writes no JPEG.
@@ -18,14 +19,6 @@ namespace kr::standin {
 namespace {
 
 constexpr int kJpegQuality = 90;
-
-std::uint64_t path_seed(std::string_view text) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (const char c : text) {
-        h = (h ^ static_cast<std::uint8_t>(to_ascii_lower(c))) * 1099511628211ull;
-    }
-    return h;
-}
 
 void append_bytes(void* context, void* data, int size) {
     auto* out = static_cast<std::string*>(context);

@@ -10,6 +10,7 @@
 #include "assets/shape.h"
 #include "content_files.h"
 #include "platform/ascii.h"
+#include "standin_seed.h"
 #include "support/dts_writer.h"
 
 namespace kr::standin {
@@ -149,11 +150,7 @@ std::string prop_shape(std::string_view game_path) {
     std::string name = lower.substr(slash + 1);
     name = name.substr(0, name.rfind('.'));
 
-    std::uint64_t seed = 1469598103934665603ull;
-    for (const char c : lower) {
-        seed = (seed ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-    }
-    content::Rng rng(seed);
+    content::Rng rng(path_seed(lower));
     const std::vector<std::string> materials = prop_materials(folder, name);
     Soup look;
     Soup solid;

@@ -298,8 +298,8 @@ void update_engine_sounds(EventSounds& sounds, const Game& game, audio::AudioBac
         }
         const EngineVoices voices = it->second;
         it = sounds.engine_voices.erase(it);
-        audio.stop_voice(voices.a);
-        audio.stop_voice(voices.b);
+        audio.stop_voice(voices.loop_a);
+        audio.stop_voice(voices.loop_b);
     }
 
     for (const LiveTankState& tank : tanks) {
@@ -325,14 +325,14 @@ void update_engine_sounds(EventSounds& sounds, const Game& game, audio::AudioBac
         if (found == sounds.engine_voices.end()) {
             // A tank whose loops do not start keeps handles 0 and is not
             // retried while it lives.
-            EngineVoices voices;
-            voices.a = start_engine_loop(game, audio, tank, "engine_sound_a");
-            voices.b = start_engine_loop(game, audio, tank, "engine_sound_b");
+            const EngineVoices voices{
+                .loop_a = start_engine_loop(game, audio, tank, "engine_sound_a"),
+                .loop_b = start_engine_loop(game, audio, tank, "engine_sound_b")};
             found = sounds.engine_voices.emplace(tank.id, voices).first;
         }
         const EngineVoices voices = found->second;
-        steer_engine_loop(audio, voices.a, tank, pitch_a0, pitch_a1, vol_a0, vol_a1);
-        steer_engine_loop(audio, voices.b, tank, pitch_b0, pitch_b1, vol_b0, vol_b1);
+        steer_engine_loop(audio, voices.loop_a, tank, pitch_a0, pitch_a1, vol_a0, vol_a1);
+        steer_engine_loop(audio, voices.loop_b, tank, pitch_b0, pitch_b1, vol_b0, vol_b1);
     }
 }
 

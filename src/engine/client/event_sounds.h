@@ -21,9 +21,11 @@
 // profile) silently skips that sound. Engine thread only.
 namespace kr::engine {
 
+// A tank's two engine loops, of its effect record's "engine_sound_a" and
+// "engine_sound_b"; 0 for a loop that did not start.
 struct EngineVoices {
-    audio::VoiceHandle a = 0;
-    audio::VoiceHandle b = 0;
+    audio::VoiceHandle loop_a = 0;
+    audio::VoiceHandle loop_b = 0;
     bool operator==(const EngineVoices&) const = default;
 };
 

@@ -43,32 +43,6 @@ namespace {
 constexpr std::string_view kHealthWarning = "You need a health power-up!";
 constexpr std::string_view kAmmoWarning = "You need ammo!";
 
-// The keys of a game's event counts, in the order of the world's events. Two
-// differ from the world's own names of its events: a count says "Killed" and
-// "TankRemoved" where the world says "KilledTank" and "Removed".
-constexpr std::array<const char*, std::variant_size_v<game::WorldEvent>> kEventCountNames = {
-    "Fired",
-    "DryFired",
-    "ProjectileBounced",
-    "ProjectileExploded",
-    "ProjectileRemoved",
-    "Damaged",
-    "Killed",
-    "TankRemoved",
-    "Collided",
-    "FlagDropped",
-    "PowerUpEntered",
-    "PowerUpLeft",
-    "PowerUpSwitched",
-    "PadUsed",
-    "PadStateChanged",
-    "VolcanoErupted",
-    "UserThreadPlayed",
-    "FlagPickedUp",
-    "FlagOutOfBounds",
-    "BrainEjected",
-};
-
 bool solo_level(const HostContext& host) {
     return host.rules.server_state && gameplay::flag_set(host.rules.server_state->solo_campaign);
 }
@@ -78,8 +52,8 @@ bool solo_level(const HostContext& host) {
 void forget_game_sounds(HostContext& host) {
     if (host.audio) {
         for (const auto& [tank, voices] : host.client.event_sounds.engine_voices) {
-            host.audio->stop_voice(voices.a);
-            host.audio->stop_voice(voices.b);
+            host.audio->stop_voice(voices.loop_a);
+            host.audio->stop_voice(voices.loop_b);
         }
     }
     host.client.event_sounds = EventSounds{};
@@ -205,10 +179,6 @@ void lend_for_game(const WorldPart& world, RulesPart& rules, gameplay::HostHooks
 }
 
 }  // namespace
-
-const char* event_count_name(const game::WorldEvent& event) {
-    return kEventCountNames[event.index()];
-}
 
 fs::path current_mission_dir(const DataPart& data, const LoadingScreen& loading,
                              const RulesPart& rules) {
@@ -632,7 +602,7 @@ void count_and_sound_events(EventSounds& event_sounds, audio::AudioBackend* audi
                             std::uint64_t clock_ms, bool dedicated,
                             std::optional<game::EntityId> local_tank, Game& game,
                             std::span<const game::WorldEvent> events) {
-    std::array<std::uint64_t, kEventCountNames.size()> step_counts{};
+    std::array<std::uint64_t, game::kWorldEventKinds> step_counts{};
     for (const game::WorldEvent& event : events) {
         ++step_counts[event.index()];
         if (const auto* switched = std::get_if<game::PowerUpSwitched>(&event)) {
@@ -647,7 +617,7 @@ void count_and_sound_events(EventSounds& event_sounds, audio::AudioBackend* audi
         if (step_counts[kind] == 0) {
             continue;
         }
-        const std::string_view name = kEventCountNames[kind];
+        const std::string_view name = game::world_event_names(kind).count_key;
         auto count = game.event_counts.find(name);
         if (count == game.event_counts.end()) {
             count = game.event_counts.emplace(name, 0).first;

@@ -125,10 +125,6 @@ std::optional<TreadRig> tank_tread_rig(const ShapeLookup& lookup, const Game& ga
 void dispatch_rule_events(const WorldPart& world, RulesPart& rules, gameplay::HostHooks& hooks,
                           std::span<const gameplay::ObjectEvent> events);
 
-// The key under which a game counts the event: "Fired", "Killed",
-// "TankRemoved", ...
-const char* event_count_name(const game::WorldEvent& event);
-
 // One game step of the host (see the file comment); nothing beyond the
 // mission step while no game runs.
 void game_tick(HostContext& host, gameplay::HostHooks& hooks);

@@ -16,6 +16,7 @@
 #include "gameplay/fingerprint.h"
 #include "platform/ascii.h"
 #include "platform/file_read.h"
+#include "platform/fnv1a.h"
 
 namespace kr::engine {
 
@@ -41,7 +42,7 @@ void send_one(SessionBlock& session, ClientId id, SessionMessage message) {
 
 std::uint64_t mission_fingerprint(const DataPart& data, const HostMission& loaded_mission,
                                   std::string_view mission) {
-    assets::Fnv1a64 hash;
+    platform::Fnv1a64 hash;
     if (const auto bytes = assets::read_asset_file(data.assets, mission)) {
         hash.feed(*bytes);
     }

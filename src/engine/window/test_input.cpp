@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/result.h"
+#include "ron/reader.h"
 
 namespace kr::engine {
 
@@ -13,16 +14,6 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 std::vector<std::string_view> words(std::string_view text) {
@@ -69,7 +60,8 @@ StepWords step_words(std::string_view trimmed) {
     const std::size_t space = trimmed.find_first_of(" \t");
     StepWords step;
     step.verb = trimmed.substr(0, space);
-    step.rest = space == std::string_view::npos ? std::string_view{} : trim(trimmed.substr(space));
+    step.rest = space == std::string_view::npos ? std::string_view{}
+                                                : ron::trim_white_space(trimmed.substr(space));
     step.args = words(step.rest);
     return step;
 }
@@ -182,7 +174,7 @@ LineResult wheel_turn(const std::vector<std::string_view>& args) {
 
 // "wait file PATH": `rest` begins with "file".
 LineResult wait_for_file(std::string_view rest, const std::filesystem::path& script_dir) {
-    const std::string_view name = trim(rest.substr(4));
+    const std::string_view name = ron::trim_white_space(rest.substr(4));
     if (name.empty()) {
         return std::string("wait file needs a file name");
     }
@@ -231,7 +223,7 @@ LineResult word_step(std::string_view verb, std::string_view rest, ScriptStep st
 
 LineResult parse_line(std::string_view line, const std::filesystem::path& script_dir,
                       const ScancodeLookup& lookup) {
-    const std::string_view trimmed = trim(line);
+    const std::string_view trimmed = ron::trim_white_space(line);
     if (trimmed.empty() || trimmed.front() == '#') {
         return std::monostate{};
     }

@@ -16,9 +16,6 @@ namespace kr::menu {
 
 namespace {
 
-constexpr Rgba kPanelFill = opaque(0x111311);
-constexpr Rgba kInnerFill = opaque(0x171916);
-constexpr Rgba kBorderIdle = opaque(0x5E6359);
 constexpr Rgba kTickTop = opaque(0xD1C163);
 constexpr Rgba kTickBottom = opaque(0xA1923A);
 constexpr Rgba kTickOutline{0, 0, 0, 120};
@@ -75,8 +72,8 @@ bool dropped_when_typed(char32_t cp) {
 bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, std::string_view text,
                  std::string_view hint, bool focused, bool masked) {
     const Response response = interact_hashed(canvas, "field", name, rect, true);
-    framed_panel(canvas, rect, kPanelFill, kInnerFill,
-                 focused || response.hovered ? kThemeGold : kBorderIdle, kFieldCut);
+    framed_panel(canvas, rect, kThemeWellTop, kThemeWellBottom,
+                 focused || response.hovered ? kThemeGold : kThemeWellBorder, kFieldCut);
 
     std::string shown =
         masked ? std::string(gameplay::count_chars(text), '*') : to_valid_utf8(text);
@@ -183,7 +180,8 @@ Response stepper_arrow(MenuCanvas& canvas, std::string_view name, std::uint32_t 
 }
 
 void check_box(MenuCanvas& canvas, const Rect& rect, bool ticked, bool hovered) {
-    framed_panel(canvas, rect, kPanelFill, kInnerFill, hovered ? kThemeGold : kBorderIdle, kBoxCut);
+    framed_panel(canvas, rect, kThemeWellTop, kThemeWellBottom,
+                 hovered ? kThemeGold : kThemeWellBorder, kBoxCut);
     if (!ticked) {
         return;
     }

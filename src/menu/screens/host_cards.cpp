@@ -48,8 +48,6 @@ constexpr float kAddSize = 23.0f;
 constexpr std::string_view kBotTag = "[Bot]";
 
 constexpr Rgba kAddFill = opaque(0x121412);
-constexpr Rgba kAddInner = opaque(0x171916);
-constexpr Rgba kAddBorder = opaque(0x5E6359);
 constexpr std::array<Rgba, 3> kSkillColours{kThemeWarning, opaque(0xC8CCD0), kThemeGold};
 
 Rect cell_rect(const Rect& area, const BotCardGrid& grid, std::size_t k) {
@@ -159,8 +157,8 @@ void host_bot_cards(MenuCanvas& canvas, const Rect& content, const Rect& area,
     }
     const Rect cell = cell_rect(area, grid, n);
     const Response response = interact_named(canvas, "botadd", cell, true);
-    framed_panel(canvas, cell, kAddFill, kAddInner, response.hovered ? kThemeGold : kAddBorder,
-                 kCardCut);
+    framed_panel(canvas, cell, kAddFill, kThemeWellBottom,
+                 response.hovered ? kThemeGold : kThemeWellBorder, kCardCut);
     field_label(canvas, (cell.x0 + cell.x1) / 2.0f, (cell.y0 + cell.y1) / 2.0f, "+ Add bot",
                 kAddSize, response.hovered ? kThemeTextBright : kThemeTextSecondary, kCentre);
     if (response.clicked) {

@@ -13,6 +13,7 @@
 #include "menu/screens/host_cards.h"
 #include "menu/screens/selectors.h"
 #include "menu/theme.h"
+#include "platform/ports.h"
 #include "ron/reader.h"
 
 namespace kr::menu {
@@ -31,9 +32,6 @@ constexpr float kStepperLeft = 90.0f;
 
 constexpr std::size_t kNameLimit = 24;
 constexpr std::size_t kPasswordLimit = 16;
-constexpr std::uint8_t kNoField = 255;
-constexpr std::uint8_t kNameField = 1;
-constexpr std::uint8_t kPasswordField = 2;
 
 // The right-hand side, from the content's left edge.
 constexpr float kListLeft = 418.0f;
@@ -62,7 +60,6 @@ constexpr std::uint16_t kMaxPort = 65535;
 constexpr std::uint32_t kMinPlayers = 2;
 constexpr std::uint32_t kMaxPlayers = 64;
 
-constexpr std::uint16_t kFirstPort = 28000;
 constexpr std::uint32_t kFirstPlayers = 16;
 constexpr std::uint32_t kFirstMinutes = 15;
 
@@ -83,18 +80,18 @@ T stepped(T value, int step, T low, T high) {
 // Typed text goes to the focused field; Tab and Escape leave it, and the
 // frame must not take that Escape as a way out of the screen.
 void type_into_field(MenuCanvas& canvas, MenuState& state, HostGame& form) {
-    if (canvas.covered ||
-        (state.browser_focus != kNameField && state.browser_focus != kPasswordField)) {
+    if (canvas.covered || (state.browser_focus != OnlineField::ServerName &&
+                           state.browser_focus != OnlineField::Password)) {
         return;
     }
     TypedKeys keys;
-    if (state.browser_focus == kNameField) {
+    if (state.browser_focus == OnlineField::ServerName) {
         apply_typed_text(canvas, form.name, kNameLimit, keys);
     } else {
         apply_typed_text(canvas, form.password, kPasswordLimit, keys);
     }
     if (keys.tab || keys.escape) {
-        state.browser_focus = kNoField;
+        state.browser_focus = OnlineField::None;
         state.key_taken = true;
     }
 }
@@ -117,15 +114,15 @@ FieldRects left_column(MenuCanvas& canvas, MenuState& state, MenuHost& host, Hos
 
     field_label(canvas, l, t + 20.0f, "Server name", kLabelSize, kThemeTextSecondary, kLeftTop);
     if (entry_field(canvas, "sname", fields.name, form.name, "server name",
-                    state.browser_focus == kNameField, false)) {
-        state.browser_focus = kNameField;
+                    state.browser_focus == OnlineField::ServerName, false)) {
+        state.browser_focus = OnlineField::ServerName;
     }
     field_label(canvas, l, t + 94.0f, "Password", kLabelSize, kThemeTextSecondary, kLeftTop);
     field_label(canvas, l + h + kFieldGap, t + 94.0f, "Port", kLabelSize, kThemeTextSecondary,
                 kLeftTop);
     if (entry_field(canvas, "spw", fields.password, form.password, "none",
-                    state.browser_focus == kPasswordField, true)) {
-        state.browser_focus = kPasswordField;
+                    state.browser_focus == OnlineField::Password, true)) {
+        state.browser_focus = OnlineField::Password;
     }
     const int port_step = value_stepper(
         canvas, "hport", {l + h + kFieldGap, t + 119.0f, l + 2.0f * h + kFieldGap, t + 157.0f},
@@ -188,7 +185,7 @@ HostGame default_host_form(MenuHost& host) {
     form.name = player ? *player + "'s game" : std::string("Korvel server");
     form.max_players = kFirstPlayers;
     form.password.clear();
-    form.port = kFirstPort;
+    form.port = platform::kDefaultGamePort;
     form.port_mapping = true;
     form.public_server = true;
     form.rotation = {form.game.mission};
@@ -221,11 +218,11 @@ std::optional<MenuAction> host_tab(MenuCanvas& canvas, MenuState& state, MenuHos
         "Bots  " + std::to_string(form.game.bots.size()) + "/" + std::to_string(limit)};
     if (const auto picked = option_row(
             canvas, "hlist", {c.x0 + kListLeft, c.y0, c.x0 + kSwitchRight, c.y0 + kSwitchHeight},
-            choices, state.host_list_tab ? 1 : 0)) {
-        state.host_list_tab = *picked == 1;
+            choices, state.host_list_tab == HostList::Bots ? 1 : 0)) {
+        state.host_list_tab = *picked == 1 ? HostList::Bots : HostList::Maps;
     }
     const Rect area{c.x0 + kListLeft, c.y0 + kListTop, c.x1, c.y1 - kListBottom};
-    if (state.host_list_tab) {
+    if (state.host_list_tab == HostList::Bots) {
         host_bot_cards(canvas, c, area, form.game.bots, form.game.replace_bots,
                        bot_tank_choices(tanks), roster, limit, teams);
     } else {
@@ -248,10 +245,10 @@ std::optional<MenuAction> host_tab(MenuCanvas& canvas, MenuState& state, MenuHos
     }
 
     // A click anywhere but on a text field takes the focus from it.
-    if (state.browser_focus != kNoField && canvas.ui.button_released()) {
+    if (state.browser_focus != OnlineField::None && canvas.ui.button_released()) {
         const std::optional<Point>& p = canvas.ui.input().pointer;
         if (!p || (!inside(fields.name, *p) && !inside(fields.password, *p))) {
-            state.browser_focus = kNoField;
+            state.browser_focus = OnlineField::None;
         }
     }
 

@@ -167,8 +167,7 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
         opened = state.focus_index;
     }
 
-    if (menu_button(canvas, "discord", translate(kChat, origin), "", {}, kChatTextSize).clicked &&
-        !kCommunityChatAddress.empty()) {
+    if (menu_button(canvas, "discord", translate(kChat, origin), "", {}, kChatTextSize).clicked) {
         host.open_link(std::string(kCommunityChatAddress));
     }
     chat_logo(canvas, {origin.x + kChatLogo.x, origin.y + kChatLogo.y}, kChatLogoSize);
@@ -205,7 +204,7 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
         default:
             // The browser searches afresh and no field of it has the focus.
             state.browser_started = false;
-            state.browser_focus = 255;
+            state.browser_focus = OnlineField::None;
             push_screen(state, Screen::Online);
             break;
     }

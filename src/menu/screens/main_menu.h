@@ -12,8 +12,8 @@
 
 namespace kr::menu {
 
-// The community chat's invitation, which the chat button opens; empty: the
-// button does nothing.
+// The community chat's invitation, which the chat button opens in the
+// browser.
 inline constexpr std::string_view kCommunityChatAddress = "https://korvel.invalid/chat";
 
 std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state, MenuHost& host);

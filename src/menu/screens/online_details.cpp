@@ -46,8 +46,8 @@ constexpr float kFactValueSize = 20.0f;
 constexpr float kFactValueX = 92.0f;
 constexpr float kFactGap = 2.0f;
 
-WidgetId height_id(std::uint8_t tab) {
-    return widget_id("details-height", tab);
+WidgetId height_id(DetailsTab tab) {
+    return widget_id("details-height", static_cast<std::uint64_t>(tab));
 }
 
 std::string address_text(const std::string& address) {
@@ -175,13 +175,13 @@ float server_info_tab(MenuCanvas& canvas, const ServerRow& row, const Rect& layo
 }
 
 float server_details_panel(MenuCanvas& canvas, const Rect& clip, const ServerRow* row,
-                           std::uint8_t details_tab, float content_top, const Rect& content) {
+                           DetailsTab details_tab, float content_top, const Rect& content) {
     canvas.painter.push_clip(clip);
     float height = 0.0f;
     if (row == nullptr) {
         paint_text(canvas, content.x0, content.y0, "No server selected", FontFamily::game,
                    kNoServerSize, kThemeTextDim, kLeftTop);
-    } else if (details_tab == 1) {
+    } else if (details_tab == DetailsTab::Players) {
         height = players_tab(canvas, *row, content_top, content);
     } else {
         height = server_info_tab(
@@ -192,7 +192,7 @@ float server_details_panel(MenuCanvas& canvas, const Rect& clip, const ServerRow
     return height;
 }
 
-void details_area(MenuCanvas& canvas, const ServerRow* row, std::uint8_t details_tab) {
+void details_area(MenuCanvas& canvas, const ServerRow* row, DetailsTab details_tab) {
     const Point o{canvas.canvas.x0, canvas.canvas.y0};
     const Rect frame = translate({852.0f, 228.0f, 1224.0f, 610.0f}, o);
     well_panel(canvas, frame, kPanelCut);
@@ -203,7 +203,8 @@ void details_area(MenuCanvas& canvas, const ServerRow* row, std::uint8_t details
     const float* remembered = canvas.ui.recall<float>(height_id(details_tab));
     const float height = remembered ? *remembered + kHeightRoom : kHeightRoom;
     const float offset = menu_scroll_area(
-        canvas, details_tab == 1 ? "details-players" : "details-info", inner, height);
+        canvas, details_tab == DetailsTab::Players ? "details-players" : "details-info", inner,
+        height);
     const Rect clip{inner.x0 + kClipInset, inner.y0 + kClipInset, inner.x1 - kClipInset,
                     inner.y1 - kClipInset};
     canvas.ui.remember(height_id(details_tab), server_details_panel(canvas, clip, row, details_tab,

@@ -11,17 +11,18 @@
 
 #include "menu/menu_canvas.h"
 #include "menu/menu_host.h"
+#include "menu/menu_state.h"
 
 namespace kr::menu {
 
 // The panel over its frame for the selected row (none: null) on the tab
 // (0 Info, 1 Players); each tab keeps its own scroll position and learns
 // its content's height from the frame before.
-void details_area(MenuCanvas& canvas, const ServerRow* row, std::uint8_t details_tab);
+void details_area(MenuCanvas& canvas, const ServerRow* row, DetailsTab details_tab);
 // The content from `content_top` down inside `content`, clipped to `clip`;
 // answers the content's height.
 float server_details_panel(MenuCanvas& canvas, const Rect& clip, const ServerRow* row,
-                           std::uint8_t details_tab, float content_top, const Rect& content);
+                           DetailsTab details_tab, float content_top, const Rect& content);
 // The name and the labelled facts in `layout` (its left, top and right
 // count); answers their height.
 float server_info_tab(MenuCanvas& canvas, const ServerRow& row, const Rect& layout);

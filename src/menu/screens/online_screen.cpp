@@ -199,13 +199,13 @@ void start_once(MenuState& state, MenuHost& host) {
 // This frame's typing into the address field while it has the focus;
 // Escape and Tab let go of it. True when Enter was pressed in it.
 bool type_into_address(MenuCanvas& canvas, MenuState& state) {
-    if (state.browser_focus != 0) {
+    if (state.browser_focus != OnlineField::Address) {
         return false;
     }
     TypedKeys keys;
     apply_typed_text(canvas, state.address_text, kAddressLimit, keys);
     if (keys.escape || keys.tab) {
-        state.browser_focus = 255;
+        state.browser_focus = OnlineField::None;
         state.key_taken = true;
     }
     return keys.enter;
@@ -238,7 +238,7 @@ const ServerRow* server_list(MenuCanvas& canvas, MenuState& state,
                              const EmptyListMessage& empty, std::optional<MenuAction>& result) {
     const ListPick pick = server_list_table(canvas, state, rows, translate(kList, o), empty);
     if (pick.clicked) {
-        state.browser_focus = 255;
+        state.browser_focus = OnlineField::None;
     }
     const ServerRow* row = selected_row(rows, state);
     if (pick.double_click && row != nullptr) {
@@ -255,8 +255,8 @@ Rect address_row(MenuCanvas& canvas, MenuState& state, MenuHost& host, const Poi
                  kThemeTextSecondary, kLeftCentre);
     const Rect field = translate(kAddressField, o);
     if (entry_field(canvas, "addr", field, state.address_text, "host or host:port",
-                    state.browser_focus == 0, false)) {
-        state.browser_focus = 0;
+                    state.browser_focus == OnlineField::Address, false)) {
+        state.browser_focus = OnlineField::Address;
     }
     const std::string typed_address(ron::trim_white_space(state.address_text));
     const ButtonFlags address_buttons{.enabled = !typed_address.empty()};
@@ -271,8 +271,9 @@ Rect address_row(MenuCanvas& canvas, MenuState& state, MenuHost& host, const Poi
     const bool join_address = menu_button(canvas, "join-addr", translate(kJoinAddress, o), "Join",
                                           address_buttons, kAddressButtonSize)
                                   .clicked;
-    if (join_address || (address_enter && state.browser_focus == 0 && !typed_address.empty())) {
-        state.browser_focus = 255;
+    if (join_address ||
+        (address_enter && state.browser_focus == OnlineField::Address && !typed_address.empty())) {
+        state.browser_focus = OnlineField::None;
         result = Join{typed_address, "", state.join_team};
     }
     return field;
@@ -291,7 +292,7 @@ bool recent_servers(MenuCanvas& canvas, MenuState& state, MenuHost& host, const 
                 response.hovered ? kThemeGold : kThemeTextSecondary, slot.width());
         if (response.clicked) {
             state.address_text = recent[k];
-            state.browser_focus = 0;
+            state.browser_focus = OnlineField::Address;
             taken = true;
         }
     }
@@ -302,9 +303,9 @@ bool recent_servers(MenuCanvas& canvas, MenuState& state, MenuHost& host, const 
 // the field from the recent servers.
 void release_focus_outside(MenuCanvas& canvas, MenuState& state, const Rect& field,
                            bool recent_taken) {
-    if (state.browser_focus != 255 && !recent_taken && canvas.ui.button_released() &&
+    if (state.browser_focus != OnlineField::None && !recent_taken && canvas.ui.button_released() &&
         !pointer_inside(canvas, field)) {
-        state.browser_focus = 255;
+        state.browser_focus = OnlineField::None;
     }
 }
 
@@ -320,11 +321,11 @@ void server_column(MenuCanvas& canvas, MenuState& state, const ServerRow* row, c
     if (row != nullptr) {
         const std::size_t players = std::max(row->player_names.size(), row->players.size());
         const std::array<std::string, 2> tabs{"Info", "Players " + std::to_string(players)};
-        const std::size_t tab = state.details_tab == 1 ? 1 : 0;
+        const std::size_t tab = state.details_tab == DetailsTab::Players ? 1 : 0;
         if (const auto chosen =
                 option_row(canvas, "details", translate(kDetailsTabs, o), tabs, tab);
             chosen && *chosen != tab) {
-            state.details_tab = *chosen == 1 ? 1 : 0;
+            state.details_tab = *chosen == 1 ? DetailsTab::Players : DetailsTab::Info;
         }
     }
     details_area(canvas, row, state.details_tab);
@@ -356,7 +357,7 @@ void join_button(MenuCanvas& canvas, MenuState& state, const Point& o, const Ser
         menu_button(canvas, "join", translate(kJoin, o), "Join",
                     ButtonFlags{.primary = true, .enabled = can_join}, kBottomLabelSize)
             .clicked;
-    if (join || (enter_joins && can_join && state.browser_focus == 255 &&
+    if (join || (enter_joins && can_join && state.browser_focus == OnlineField::None &&
                  canvas.ui.key_pressed(MenuKey::Enter))) {
         join_selected(row, state, result);
     }
@@ -389,16 +390,17 @@ std::optional<MenuAction> online_screen(MenuCanvas& canvas, MenuState& state, Me
     const Rect content = chamfered_panel(canvas, panel, kPanelInset);
     static const std::array<std::string, 2> kTabs{"Join", "Host"};
     if (const auto clicked =
-            tab_bar(canvas, "otab", kTabs, state.online_tab == 1 ? 1 : 0, {panel.x0, panel.y0})) {
-        state.online_tab = *clicked == 1 ? 1 : 0;
-        state.browser_focus = 255;
+            tab_bar(canvas, "otab", kTabs, state.online_tab == OnlineTab::Host ? 1 : 0,
+                    {panel.x0, panel.y0})) {
+        state.online_tab = *clicked == 1 ? OnlineTab::Host : OnlineTab::Join;
+        state.browser_focus = OnlineField::None;
     }
     // Taken on either tab: the refused join was asked for on the browser,
     // but its answer may come while the Host tab is up.
     if (std::optional<std::string> notice = host.take_online_notice()) {
         state.password_prompt = PendingJoin{std::move(*notice), ""};
     }
-    if (state.online_tab == 1) {
+    if (state.online_tab == OnlineTab::Host) {
         return host_tab(canvas, state, host, content);
     }
     return server_browser(canvas, state, host, content);

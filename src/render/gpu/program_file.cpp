@@ -2,6 +2,7 @@
 // back, refusing anything that is not exactly what was written for this
 // driver.
 #include "render/gpu/program_file.h"
+#include "platform/fnv1a.h"
 
 namespace kr::render::gpu {
 
@@ -119,12 +120,9 @@ std::optional<KeptProgram> read_kept_program(std::string_view bytes, std::string
 
 std::uint64_t program_key_hash(std::string_view text) {
     // FNV-1a, 64 bits: the same on every build, unlike std::hash.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    platform::Fnv1a64 hash;
+    hash.feed(text);
+    return hash.value;
 }
 
 std::string program_key_text(const ProgramKey& key) {

@@ -10,6 +10,7 @@
 #include "platform/utf8.h"
 
 // stb_truetype's code, private to this file.
+#include "platform/splitmix.h"
 #include "render/gui/stb_truetype_static.h"
 
 namespace kr::render {
@@ -291,13 +292,7 @@ std::size_t GlyphKeyHash::operator()(const GlyphKey& key) const {
                                  (static_cast<std::uint64_t>(key.outline_eighths) << 40) |
                                  (static_cast<std::uint64_t>(key.sub_quarter) << 48);
     // A 64-bit mix (splitmix's finaliser): the keys differ in few bits.
-    std::uint64_t x = packed;
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    return static_cast<std::size_t>(x);
+    return static_cast<std::size_t>(platform::SplitMix64::mix(packed));
 }
 
 GlyphAtlas make_glyph_atlas() {

@@ -423,7 +423,7 @@ TEST(EngineSounds, LoopsStartOnceAndFollowTheLoad) {
             expected.push_back(line);
         }
         EXPECT_EQ(s.audio.calls, expected);
-        EXPECT_EQ(s.sounds.engine_voices.at(kTiger), (EngineVoices{32, 32}));
+        EXPECT_EQ(s.sounds.engine_voices.at(kTiger), (EngineVoices{.loop_a = 32, .loop_b = 32}));
 
         // The next step only steers.
         s.audio.calls.clear();
@@ -442,7 +442,8 @@ TEST(EngineSounds, TankWithoutLoopsIsNotRetried) {
     // Tiger: only loop b started. Plain: no loop names at all. The stranger
     // is not registered.
     EXPECT_EQ(s.sounds.engine_voices,
-              (std::map<game::EntityId, EngineVoices>{{kTiger, {0, 6}}, {kPlain, {0, 0}}}));
+              (std::map<game::EntityId, EngineVoices>{{kTiger, {.loop_a = 0, .loop_b = 6}},
+                                                      {kPlain, {.loop_a = 0, .loop_b = 0}}}));
     EXPECT_EQ(s.audio.calls_to("set_voice_param").size(), 2u);
 
     s.audio.profiles = {"engineLow", "engineHigh"};
@@ -456,9 +457,9 @@ TEST(EngineSounds, LoopsStopWhenTheTankDiesOrGoesAndRestartAfter) {
     SoundGame s = tiger_only();
     s.audio.start_voice_result = 12;
     update_engine_sounds(s.sounds, s.game, s.audio);
-    ASSERT_EQ(s.sounds.engine_voices.at(kTiger), (EngineVoices{12, 12}));
+    ASSERT_EQ(s.sounds.engine_voices.at(kTiger), (EngineVoices{.loop_a = 12, .loop_b = 12}));
 
-    s.sounds.engine_voices[kTiger] = EngineVoices{12, 13};
+    s.sounds.engine_voices[kTiger] = EngineVoices{.loop_a = 12, .loop_b = 13};
     s.tank(kTiger).destroyed = true;
     s.audio.calls.clear();
     update_engine_sounds(s.sounds, s.game, s.audio);
@@ -472,7 +473,7 @@ TEST(EngineSounds, LoopsStopWhenTheTankDiesOrGoesAndRestartAfter) {
 
     // Gone from the world, and an entry of a tank never seen: both stopped,
     // in id order.
-    s.sounds.engine_voices[2] = EngineVoices{20, 21};
+    s.sounds.engine_voices[2] = EngineVoices{.loop_a = 20, .loop_b = 21};
     s.game.world.tanks.clear();
     s.audio.calls.clear();
     update_engine_sounds(s.sounds, s.game, s.audio);

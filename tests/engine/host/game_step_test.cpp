@@ -615,7 +615,7 @@ TEST(GameStepCounts, KillsAndDeparturesAreCountedUnderTheirOwnNames) {
         {game::BrainEjected{}, "BrainEjected"},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(event_count_name(c.event), c.name);
+        EXPECT_STREQ(game::world_event_count_key(c.event), c.name);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "assets/mods.h"
 #include "engine/host/host.h"
 #include "gameplay/gameplay_data.h"
+#include "platform/fnv1a.h"
 #include "support/recording_audio.h"
 #include "support/temp_dir.h"
 
@@ -197,7 +198,7 @@ TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInB
     host.data.assets = assets::build_asset_index(dir_, dir_ / "user", {});
 
     const auto fnv = [](std::initializer_list<std::string_view> parts) {
-        assets::Fnv1a64 hash;
+        platform::Fnv1a64 hash;
         for (const std::string_view part : parts) {
             hash.feed(part);
         }

@@ -21,6 +21,7 @@
 #include "net/client.h"
 #include "net/transport.h"
 #include "platform/bits.h"
+#include "platform/fnv1a.h"
 #include "support/dev_asset_host.h"
 
 namespace kr::engine {
@@ -221,7 +222,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
     EXPECT_EQ(mission_info->path, "missions/kr1_5.ron");
     EXPECT_EQ(mission_info->fingerprint,
               mission_fingerprint(host.data, host.mission, "missions/kr1_5.ron"));
-    EXPECT_NE(mission_info->fingerprint, assets::Fnv1a64{}.value);
+    EXPECT_NE(mission_info->fingerprint, platform::Fnv1a64{}.value);
 
     // The rules know the player under its remote connection and its address.
     ASSERT_EQ(host.session.block.clients.size(), 1u);

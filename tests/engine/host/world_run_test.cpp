@@ -24,6 +24,7 @@
 #include "game/world.h"
 #include "game/world_step.h"
 #include "platform/file_read.h"
+#include "platform/fnv1a.h"
 #include "support/fixture_assets.h"
 #include "support/loaded_mission.h"
 #include "support/temp_dir.h"
@@ -37,7 +38,7 @@ constexpr int kBots = 4;
 // FNV-1a over the bytes of what the run produced, so two runs compare by one
 // number while every bit counts.
 struct Digest {
-    assets::Fnv1a64 hash;
+    platform::Fnv1a64 hash;
     void bytes(const void* data, std::size_t size) {
         hash.feed(std::string_view(static_cast<const char*>(data), size));
     }

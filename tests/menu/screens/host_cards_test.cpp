@@ -71,8 +71,8 @@ struct Cards : MenuFrameRig {
         host.missions = {{"missions/kr1_1.ron", "kr1_1", "Proving Ground", "Green"}};
         host.bots = {"Hum [Bot]", "Tom [bot]", "[Bot]"};
         state.screen_stack = {Screen::MainMenu, Screen::Online};
-        state.online_tab = 1;
-        state.host_list_tab = true;
+        state.online_tab = OnlineTab::Host;
+        state.host_list_tab = HostList::Bots;
         menu.pointer_at(kAway.x, kAway.y);
         frame();
     }

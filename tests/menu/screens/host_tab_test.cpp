@@ -55,7 +55,7 @@ struct HostTab : MenuFrameRig {
         host.master_list = "master.korvel.example:27950";
         host.player.reset();
         state.screen_stack = {Screen::MainMenu, Screen::Online};
-        state.online_tab = 1;
+        state.online_tab = OnlineTab::Host;
         menu.pointer_at(kAway.x, kAway.y);
     }
     HostGame& form() { return *state.host_form; }
@@ -131,13 +131,13 @@ TEST(HostTab, TheTextFieldsTakeTheirLimitsAndTheNameDecidesHost) {
     HostTab t;
     t.frame();
     t.click(kNameField);
-    EXPECT_EQ(t.state.browser_focus, 1u);
+    EXPECT_EQ(t.state.browser_focus, OnlineField::ServerName);
     t.form().name = "abcdefghijklmnopqrstuvw";
     t.type("xyz");
     EXPECT_EQ(t.form().name, "abcdefghijklmnopqrstuvwx");
 
     t.click(kPasswordField);
-    EXPECT_EQ(t.state.browser_focus, 2u);
+    EXPECT_EQ(t.state.browser_focus, OnlineField::Password);
     t.type("0123456789abcdefXYZ");
     EXPECT_EQ(t.form().password, "0123456789abcdef");
     // The password is shown masked.
@@ -172,10 +172,10 @@ TEST(HostTab, TabOrEscapeLeavesTheNameFieldAndStaysOnTheScreen) {
         HostTab t;
         t.frame();
         t.click(kNameField);
-        ASSERT_EQ(t.state.browser_focus, 1u);
+        ASSERT_EQ(t.state.browser_focus, OnlineField::ServerName);
         t.menu.key(key);
         t.frame();
-        EXPECT_EQ(t.state.browser_focus, 255u);
+        EXPECT_EQ(t.state.browser_focus, OnlineField::None);
         EXPECT_EQ(t.state.screen_stack, (std::vector<Screen>{Screen::MainMenu, Screen::Online}));
         // Typing now goes nowhere.
         t.type("q");
@@ -194,9 +194,9 @@ TEST(HostTab, AClickElsewhereDropsTheFocusAndOneOnTheFieldKeepsIt) {
     t.frame();
     t.click(kNameField);
     t.click(kNameField);
-    EXPECT_EQ(t.state.browser_focus, 1u);
+    EXPECT_EQ(t.state.browser_focus, OnlineField::ServerName);
     t.click(kPortRight);
-    EXPECT_EQ(t.state.browser_focus, 255u);
+    EXPECT_EQ(t.state.browser_focus, OnlineField::None);
     EXPECT_EQ(t.form().port, 28001u);
     t.click(kPasswordField);
     t.menu.pointer_gone();
@@ -204,7 +204,7 @@ TEST(HostTab, AClickElsewhereDropsTheFocusAndOneOnTheFieldKeepsIt) {
     t.frame();
     t.menu.release(1);
     t.frame();
-    EXPECT_EQ(t.state.browser_focus, 255u);
+    EXPECT_EQ(t.state.browser_focus, OnlineField::None);
 }
 
 TEST(HostTab, TheSteppersStepAndHoldAtTheirEnds) {
@@ -334,13 +334,13 @@ TEST(HostTab, HostAfterTabAndScreenChangesSendsTheEditedForm) {
     t.click(kNameField);
     t.type("!");
 
-    t.state.online_tab = 0;
+    t.state.online_tab = OnlineTab::Join;
     t.frame();
     t.state.screen_stack = {Screen::MainMenu};
     t.frame();
     t.state.screen_stack = {Screen::MainMenu, Screen::Online};
-    t.state.online_tab = 1;
-    t.state.browser_focus = 255;
+    t.state.online_tab = OnlineTab::Host;
+    t.state.browser_focus = OnlineField::None;
     t.frame();
 
     const HostGame sent = hosted(t.click(kHost));
@@ -363,7 +363,7 @@ TEST(HostTab, UnderADialogNeitherTypingNorHostActs) {
     test::MenuHarness h;
     test::RecordingMenuHost host;
     MenuState state = new_menu_state(Screen::Online);
-    state.browser_focus = 1;
+    state.browser_focus = OnlineField::ServerName;
     h.covered = true;
     const Rect content{56.0f, 184.0f, 1224.0f, 610.0f};
     std::optional<MenuAction> action;

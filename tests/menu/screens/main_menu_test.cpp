@@ -69,7 +69,7 @@ TEST(MainMenu, EnterOpensTheFocusedCard) {
         SCOPED_TRACE(c.name);
         MainMenu m;
         m.state.browser_started = true;
-        m.state.browser_focus = 1;
+        m.state.browser_focus = OnlineField::ServerName;
         m.frame();
         for (MenuKey key : c.moves) {
             EXPECT_FALSE(m.keys({key}));
@@ -87,7 +87,7 @@ TEST(MainMenu, EnterOpensTheFocusedCard) {
         // Only On-line makes the browser search afresh with no field focused.
         const bool online = c.stack.back() == Screen::Online;
         EXPECT_EQ(m.state.browser_started, !online);
-        EXPECT_EQ(m.state.browser_focus, online ? 255 : 1);
+        EXPECT_EQ(m.state.browser_focus, online ? OnlineField::None : OnlineField::ServerName);
     }
 }
 

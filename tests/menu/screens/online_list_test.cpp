@@ -381,13 +381,13 @@ TEST(ServerDetails, PlayersListByScoreThenNameIgnoringCase) {
     MenuHarness menu;
     ServerRow row = server("a", "S");
     row.player_names = {"bob", "Al"};
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 1); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Players); });
     EXPECT_LT(middle_y(only_text(menu, "Al")), middle_y(only_text(menu, "bob")));
     EXPECT_NEAR(middle_y(only_text(menu, "Al")), 240.0f + 13.0f, 1.5f);
     EXPECT_TRUE(menu.painter.calls_of<test::CircleFilledCall>().empty());
 
     row.players = {{"b", 10, 1}, {"x", -2, 0}, {"A", 10, 2}};
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 1); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Players); });
     const float a = middle_y(only_text(menu, "A"));
     const float b = middle_y(only_text(menu, "b"));
     const float x = middle_y(only_text(menu, "x"));
@@ -418,7 +418,7 @@ TEST(ServerDetails, PlayersListByScoreThenNameIgnoringCase) {
 
     row.players.clear();
     row.player_names.clear();
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 1); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Players); });
     EXPECT_EQ(only_text(menu, "Nobody is playing").colour(), kGrey);
 }
 
@@ -433,7 +433,7 @@ TEST(ServerDetails, InfoShowsTheFactsWithTheirColours) {
         SCOPED_TRACE(c.address);
         MenuHarness menu;
         const ServerRow row = server(c.address, "S");
-        menu.frame([&](MenuCanvas& canvas) { details_area(canvas, &row, 0); });
+        menu.frame([&](MenuCanvas& canvas) { details_area(canvas, &row, DetailsTab::Info); });
         EXPECT_EQ(menu.painter.texts(c.shown).size(), *c.shown == '\0' ? 0u : 1u);
     }
 
@@ -446,7 +446,7 @@ TEST(ServerDetails, InfoShowsTheFactsWithTheirColours) {
     row.bot_count = 2;
     row.ping_ms = 61;
     row.needs_password = true;
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 0); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Info); });
     EXPECT_EQ(only_text(menu, "Far away").colour(), kCream);
     EXPECT_EQ(painted(menu, kRed, kValueX), "Other game version: cannot join");
     EXPECT_EQ(painted(menu, kOrange, kValueX), "Needed Modded (not listed)");
@@ -459,7 +459,7 @@ TEST(ServerDetails, InfoShowsTheFactsWithTheirColours) {
     row.dedicated = true;
     row.bot_count = 1;
     row.mods = {"tanks", "skies"};
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 0); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Info); });
     EXPECT_EQ(only_text(menu, "Same as yours").colour(), kCream);
     EXPECT_EQ(painted(menu, kOrange, kValueX), "tanks, skies");
     EXPECT_EQ(only_text(menu, "3/8, 1 bot").colour(), kCream);
@@ -468,14 +468,14 @@ TEST(ServerDetails, InfoShowsTheFactsWithTheirColours) {
     row.compatible = false;
     row.version = "2.0";
     row.modded = false;
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 0); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Info); });
     EXPECT_EQ(painted(menu, kRed, kValueX), "2.0: cannot join");
     EXPECT_EQ(menu.painter.texts("None").size(), 2u) << "no password, no mods";
 }
 
 TEST(ServerDetails, WithoutASelectionItSaysSoAndATallPanelScrolls) {
     MenuHarness menu;
-    menu.frame([&](MenuCanvas& c) { details_area(c, nullptr, 0); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, nullptr, DetailsTab::Info); });
     const TextCall none = only_text(menu, "No server selected");
     EXPECT_EQ(none.colour(), kGrey);
     EXPECT_EQ(none.origin.x, 866.0f);
@@ -483,19 +483,19 @@ TEST(ServerDetails, WithoutASelectionItSaysSoAndATallPanelScrolls) {
     // Forty players: the content outgrows the panel once its height is
     // learnt, and the wheel then moves it.
     ServerRow row = server("a", "S");
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 0); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Info); });
     const float name_top = only_text(menu, "S").origin.y;
     for (int i = 0; i < 40; ++i) {
         row.players.push_back({"p" + std::to_string(100 + i), 100 - i, 0});
     }
     menu.pointer_at(1000.0f, 400.0f);
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 1); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Players); });
     const float before = middle_y(only_text(menu, "p100"));
     menu.wheel(0.0f, -60.0f);
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 1); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Players); });
     EXPECT_LT(middle_y(only_text(menu, "p100")), before - 30.0f);
     // The Info tab keeps its own place.
-    menu.frame([&](MenuCanvas& c) { details_area(c, &row, 0); });
+    menu.frame([&](MenuCanvas& c) { details_area(c, &row, DetailsTab::Info); });
     EXPECT_EQ(only_text(menu, "S").origin.y, name_top);
 }
 

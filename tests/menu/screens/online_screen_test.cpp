@@ -190,13 +190,13 @@ TEST(OnlineBrowser, EnterInTheAddressFieldJoinsTheTrimmedAddressWithTheTeam) {
     b.host.servers = {server("IP:192.0.2.1:28100")};
     b.state.join_team = TeamChoice::Green;
     b.click_at(kField);
-    EXPECT_EQ(b.state.browser_focus, 0);
+    EXPECT_EQ(b.state.browser_focus, OnlineField::Address);
     EXPECT_FALSE(b.type("  game.example.org:28100 "));
     b.menu.key(MenuKey::Enter);
     const std::optional<Join> join = join_of(b.frame());
     ASSERT_TRUE(join);
     EXPECT_EQ(*join, (Join{"game.example.org:28100", "", TeamChoice::Green}));
-    EXPECT_EQ(b.state.browser_focus, 255);
+    EXPECT_EQ(b.state.browser_focus, OnlineField::None);
     EXPECT_EQ(b.state.address_text, "  game.example.org:28100 ");
     // The Join beside the field does the same.
     EXPECT_EQ(join_of(b.click_at(kJoinAddress)), join);
@@ -209,7 +209,7 @@ TEST(OnlineBrowser, ABlankAddressFindsAndJoinsNothing) {
     b.type("   ");
     // Enter in the field belongs to the field, even with a server selected.
     EXPECT_FALSE(b.keys({MenuKey::Enter}));
-    EXPECT_EQ(b.state.browser_focus, 0);
+    EXPECT_EQ(b.state.browser_focus, OnlineField::Address);
     EXPECT_FALSE(b.click_at(kJoinAddress));
     b.click_at(kFind);
     EXPECT_EQ(b.count("find_server"), 0u);
@@ -360,9 +360,9 @@ TEST(OnlineBrowser, EscapeLeavesTheAddressFieldAndTheNextOneTheScreen) {
         SCOPED_TRACE(key == MenuKey::Escape ? "Escape" : "Tab");
         Browser b;
         b.click_at(kField);
-        ASSERT_EQ(b.state.browser_focus, 0);
+        ASSERT_EQ(b.state.browser_focus, OnlineField::Address);
         b.keys({key});
-        EXPECT_EQ(b.state.browser_focus, 255);
+        EXPECT_EQ(b.state.browser_focus, OnlineField::None);
         EXPECT_EQ(b.state.screen_stack, (Stack{Screen::MainMenu, Screen::Online}));
         b.keys({MenuKey::Escape});
         EXPECT_EQ(b.state.screen_stack, Stack{Screen::MainMenu});
@@ -370,7 +370,7 @@ TEST(OnlineBrowser, EscapeLeavesTheAddressFieldAndTheNextOneTheScreen) {
 }
 
 TEST(OnlineBrowser, AnOnlineNoticeOpensThePasswordPromptOnEitherTab) {
-    for (const std::uint8_t tab : {0, 1}) {
+    for (const OnlineTab tab : {OnlineTab::Join, OnlineTab::Host}) {
         SCOPED_TRACE(static_cast<int>(tab));
         Browser b;
         b.state.online_tab = tab;
@@ -419,7 +419,7 @@ TEST(OnlineBrowser, ACoveredBrowserAnswersNothingAndTakesNoTypedText) {
     host.master_list = "master.example.org";
     host.servers = {server("IP:192.0.2.1:28100")};
     MenuState state = new_menu_state(Screen::Online);
-    state.browser_focus = 0;
+    state.browser_focus = OnlineField::Address;
     state.address_text = "game.example.org";
     menu.covered = true;
     menu.type("x");
@@ -479,14 +479,14 @@ TEST(OnlineBrowser, ARecentAddressFillsTheFieldAndFocusesIt) {
     EXPECT_EQ(b.state.address_text, "old.example.org");
     b.click_at(kRecentFirst);
     EXPECT_EQ(b.state.address_text, "IP:192.0.2.5:28100");
-    EXPECT_EQ(b.state.browser_focus, 0);
+    EXPECT_EQ(b.state.browser_focus, OnlineField::Address);
     // Typing goes on from it, and Find is enabled.
     b.type("1");
     b.click_at(kFind);
     EXPECT_EQ(b.host.calls_to("find_server"),
               std::vector<std::string>{"find_server IP:192.0.2.5:281001"});
     // The click on Find was a click outside the field.
-    EXPECT_EQ(b.state.browser_focus, 255);
+    EXPECT_EQ(b.state.browser_focus, OnlineField::None);
     b.click_at(kRecentFirst);
     EXPECT_EQ(join_of(b.keys({MenuKey::Enter})),
               (Join{"IP:192.0.2.5:28100", "", TeamChoice::Auto}));
@@ -496,9 +496,9 @@ TEST(OnlineBrowser, AClickElsewhereTakesTheFocusFromTheField) {
     Browser b;
     b.click_at(kField);
     b.click_at(kField);
-    EXPECT_EQ(b.state.browser_focus, 0);
+    EXPECT_EQ(b.state.browser_focus, OnlineField::Address);
     b.click_at(kNowhere);
-    EXPECT_EQ(b.state.browser_focus, 255);
+    EXPECT_EQ(b.state.browser_focus, OnlineField::None);
     b.type("x");
     EXPECT_EQ(b.state.address_text, "");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fnv1a.h"
+#include "platform/splitmix.h"
 #include "render/scene/scene_fixtures.h"
 
 namespace kr::render::scene {
@@ -153,7 +155,7 @@ struct HillCase {
     assets::TerrainFile terrain = flat_terrain(8);
     std::vector<Occluder> occluders;
     HillCase() {
-        std::uint64_t state = 0x9E3779B97F4A7C15ull;
+        std::uint64_t state = platform::kGoldenGamma;
         const auto next = [&state] {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             return static_cast<std::uint32_t>(state >> 33);
@@ -181,15 +183,15 @@ struct HillCase {
 
 // FNV-1a over the texels' bits.
 std::uint64_t texel_bits_hash(const LightMap& map) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
+    platform::Fnv1a64 hash;
     for (const float v : map.texels) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
         for (int b = 0; b < 4; ++b) {
-            h = (h ^ ((bits >> (8 * b)) & 0xFFu)) * 0x100000001b3ull;
+            hash.feed_byte(static_cast<std::uint8_t>(bits >> (8 * b)));
         }
     }
-    return h;
+    return hash.value;
 }
 
 // The bake spread over workers gives the serial bake's texels bit for bit,
