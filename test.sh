@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the
-# Windows cross build under Wine, the sanitizer build, and a short run of
-# every fuzz target over its seed corpus.
+# Installs what is missing, checks the layout of the C++ files, builds, and
+# runs every test: the normal build, the Windows cross build under Wine, the
+# sanitizer build, and a short run of every fuzz target over its seed corpus.
+# Each stage is a function below (stage_...), run in turn by main; the rules
+# of which failed tests run again are in wine_ctest and sanitize_ctest.
 # Exits non-zero on any failure.
 set -euo pipefail
 KR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -194,160 +196,116 @@ wine_ctest() {  # DIR JOBS [ctest options...]
     [ "$status" = 0 ]
 }
 
-# Sourced (the script test of the rule above, tests/scripts), test.sh
-# defines its functions only.
-if [ "${BASH_SOURCE[0]}" != "$0" ]; then
-    return 0
-fi
+# misformatted_files ROOT prints, one a line and relative to ROOT, the C++
+# files of its src, tests, fuzz, bench and tools that clang-format 14 would
+# lay out otherwise by the checkout's .clang-format.
+misformatted_files() {  # ROOT
+    local program
+    program=$(format_program) || return 1
+    (
+        cd "$1"
+        local folders=() folder
+        for folder in src tests fuzz bench tools; do
+            if [ -d "$folder" ]; then
+                folders+=("$folder")
+            fi
+        done
+        # clang-format fails on such a file, and names it in each line it
+        # would change: the names are the result, not the status.
+        find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+            { xargs -0 -r -n 32 -P "$(nproc)" "$program" --dry-run --Werror --style=file 2>&1 ||
+                true; } |
+            sed -n 's/^\(.*\):[0-9][0-9]*:[0-9][0-9]*: error: .*/\1/p' |
+            sort -u
+    )
+}
 
-kr_install_deps
+# The clang-format of the check: Debian's clang-format 14, which the layout
+# of the files follows (another version lays some constructs out otherwise).
+format_program() {
+    local program
+    for program in clang-format-14 clang-format; do
+        if command -v "$program" >/dev/null 2>&1 &&
+            "$program" --version | grep -q 'version 14\.'; then
+            echo "$program"
+            return 0
+        fi
+    done
+    echo "korvel: the format check needs clang-format 14 (Debian's clang-format)" >&2
+    return 1
+}
 
-jobs=$(nproc)
-
-# The sanitizer and fuzz builds each compile the whole tree again, and the
-# Windows builds the server's part and the whole game: on a machine of fewer
-# than 8 cores they would not fit CI's time, so they are left out there, and
-# the run says so. The normal build alone takes more than that time on two
-# cores with a cold compiler cache, so there it builds the game, its tools
-# and the tests of every library below the engine, without debug
-# information and benchmarks
-# (KR_SMALL_MACHINE=0 or 1 overrides the choice).
-small_areas="platform;ron;assets;game;render;net;master;gameplay;shell;audio;import;menu"
-native_options=(-DKR_BENCH=ON -DKR_TEST_AREAS=)
-if [ "${KR_SMALL_MACHINE:-$([ "$jobs" -lt 8 ] && echo 1 || echo 0)}" = 1 ]; then
-    native_options=(-DKR_BENCH=OFF -DKR_DEBUG_INFO=-g0 "-DKR_TEST_AREAS=$small_areas")
-    echo "korvel: $jobs cores: only the tests of ${small_areas//;/, } are built and run, without the benchmarks (the rest needs 8)" >&2
-fi
-if [ "$jobs" -lt 8 ]; then
-    if [ -z "${KR_SKIP_WINDOWS:-}" ]; then
-        export KR_SKIP_WINDOWS=1
-        echo "korvel: $jobs cores: the Windows builds are left out (they need 8)" >&2
-    fi
-    if [ -z "${KR_SKIP_WINDOWS_GAME:-}" ] && [ "$KR_SKIP_WINDOWS" != 1 ]; then
-        export KR_SKIP_WINDOWS_GAME=1
-        echo "korvel: $jobs cores: the Windows game build is left out (it needs 8)" >&2
-    fi
-    if [ -z "${KR_SKIP_SANITIZE:-}" ]; then
-        export KR_SKIP_SANITIZE=1
-        echo "korvel: $jobs cores: the sanitizer build is left out (it needs 8)" >&2
-    fi
-    if [ -z "${KR_SKIP_FUZZ:-}" ]; then
-        export KR_SKIP_FUZZ=1
-        echo "korvel: $jobs cores: the fuzz build is left out (it needs 8)" >&2
-    fi
-fi
-
-# CI starts from a fresh clone and reuses objects through the compiler cache
-# alone, so it removes each build tree once its tests have passed: the disk
-# then holds one tree at a time, but for the normal tree, which stays until
-# the Windows stage is done: its client joins the Windows server.
-done_with() {
-    if [ "${KR_CLEAN_AFTER:-0}" = 1 ]; then
-        rm -rf "$1"
+# check_format ROOT fails, naming them, when files of ROOT are not laid out
+# as .clang-format says.
+check_format() {  # ROOT
+    local files
+    files=$(misformatted_files "$1") || return 1
+    if [ -n "$files" ]; then
+        echo "korvel: not laid out as .clang-format says (clang-format -i FILE... lays them out):" >&2
+        sed 's/^/    /' <<<"$files" >&2
+        return 1
     fi
 }
 
-kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON "${native_options[@]}"
-ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
-# The Windows stage joins korvel.exe with the native client of this tree.
-if [ "${KR_SKIP_WINDOWS:-0}" = 1 ]; then
-    done_with "$KR_ROOT/build"
-fi
+# The sanitizer build's ctest, with what its runs need.
+# Mesa's shader cache thread may still be ending when the leak check stops
+# the threads at exit, and the check's tracer then crashes after a passed
+# test: without the cache there is no such thread.
+asan_ctest() {
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
+        ctest --test-dir "$KR_ROOT/build-asan" "$@"
+}
 
-# The libraries a server is made of, cross-built for Windows with MinGW-w64;
-# their tests run under Wine, in a prefix of the build tree's own. Then
-# korvel.exe serves a game under Wine, in a fresh prefix, to the native
-# client, which watches its bots fight (the test labelled "windows"). Each
-# of these runs tries again only the tests Wine did not start (wine_ctest).
-if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
-    kr_install_windows_deps
-    kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
-        -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-    wine_ctest "$KR_ROOT/build-win" "$jobs"
-    KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
-        wine_ctest "$KR_ROOT/build" 1 -L '^windows$'
-    done_with "$KR_ROOT/build-win"
-    # The whole game for Windows: its libraries cross-built from Debian's
-    # sources into a prefix kept between runs (tools/windows_deps.sh), the
-    # game against them with its test programs, which run under Wine, the
-    # zip a player unpacks (tools/windows_release.sh), and its window under
-    # Wine, driven by the native test (labelled "windows" too, skipped above
-    # without the game), from the build, from the unpacked zip, and joined to
-    # the native dedicated server.
-    if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
-        windows_prefix=$("$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
-        kr_build "$KR_ROOT/build-wingame" \
-            -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
-            -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-        wine_ctest "$KR_ROOT/build-wingame" "$jobs"
-        windows_zip=$("$KR_ROOT/tools/windows_release.sh" "$KR_ROOT/build-wingame" \
-            "$KR_ROOT/build-wingame/release" | tail -n 1)
-        KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \
-            wine_ctest "$KR_ROOT/build" 1 -R '^KorvelWindowsGame\.'
-        # The end-to-end suites of the Linux window again, the window
-        # korvel.exe under Wine (the tests labelled "windows-game").
-        KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
-            wine_ctest "$KR_ROOT/build" "$(( jobs / 3 ))" -L windows-game
-        done_with "$KR_ROOT/build-wingame"
-    fi
-    done_with "$KR_ROOT/build"
-fi
+# Each test program's own leak check runs when its tests are done, before
+# its exit, while no driver thread is ending
+# (tests/support/leak_check_at_end.cpp). The programs that draw which a
+# test starts (korvel_shot, korvel) still check at their exit, where on a
+# loaded machine Mesa's other threads can still be ending: the check's
+# tracer then crashes, and the program ends with an error, saying
+#   Tracer caught signal 11: addr=... pc=... sp=...
+#   ==PID==LeakSanitizer has encountered a fatal error.
+# Whether the run failed, and every failure came with that crash and
+# without a finding of AddressSanitizer, UBSan or the leak check; prints
+# their names:
+tracer_only() {
+    awk '
+        function finish() {
+            if (failed && !(tracer && fatal && !finding)) bad = 1
+            if (failed) {
+                names = names "\n    " name
+                count++
+            }
+            failed = 0
+        }
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ {
+            finish()
+            failed = ($0 ~ /\*\*\*(Failed|Exception|Timeout|Not Run)/)
+            name = $0
+            sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
+            sub(/ \.+ *(\*\*\*|Passed).*$/, "", name)
+            tracer = 0
+            fatal = 0
+            finding = 0
+            next
+        }
+        failed && /Tracer caught signal/ { tracer = 1 }
+        failed && /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
+        failed && /ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer: detected memory leaks/ {
+            finding = 1
+        }
+        END {
+            finish()
+            if (!count) bad = 1
+            if (!bad) print substr(names, 2)
+            exit bad
+        }' "$1"
+}
 
-if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
-    kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF \
-        -DKR_WERROR=ON
-    # Mesa's shader cache thread may still be ending when the leak check stops
-    # the threads at exit, and the check's tracer then crashes after a passed
-    # test: without the cache there is no such thread.
-    asan_ctest() {
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
-            ctest --test-dir "$KR_ROOT/build-asan" "$@"
-    }
-    # Each test program's own leak check runs when its tests are done, before
-    # its exit, while no driver thread is ending
-    # (tests/support/leak_check_at_end.cpp). The programs that draw which a
-    # test starts (korvel_shot, korvel) still check at their exit, where on a
-    # loaded machine Mesa's other threads can still be ending: the check's
-    # tracer then crashes, and the program ends with an error, saying
-    #   Tracer caught signal 11: addr=... pc=... sp=...
-    #   ==PID==LeakSanitizer has encountered a fatal error.
-    # Whether the run failed, and every failure came with that crash and
-    # without a finding of AddressSanitizer, UBSan or the leak check; prints
-    # their names:
-    tracer_only() {
-        awk '
-            function finish() {
-                if (failed && !(tracer && fatal && !finding)) bad = 1
-                if (failed) {
-                    names = names "\n    " name
-                    count++
-                }
-                failed = 0
-            }
-            /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ {
-                finish()
-                failed = ($0 ~ /\*\*\*(Failed|Exception|Timeout|Not Run)/)
-                name = $0
-                sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
-                sub(/ \.+ *(\*\*\*|Passed).*$/, "", name)
-                tracer = 0
-                fatal = 0
-                finding = 0
-                next
-            }
-            failed && /Tracer caught signal/ { tracer = 1 }
-            failed && /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
-            failed && /ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer: detected memory leaks/ {
-                finding = 1
-            }
-            END {
-                finish()
-                if (!count) bad = 1
-                if (!bad) print substr(names, 2)
-                exit bad
-            }' "$1"
-    }
+# sanitize_ctest JOBS runs the sanitizer build's tests, JOBS at a time, and
+# those that failed only by the leak check tracer's crash again (see below).
+sanitize_ctest() {  # JOBS
+    local jobs=$1
+    local asan_log passed attempt crashed
     asan_log=$(mktemp)
     if ! asan_ctest -j "$jobs" --output-on-failure 2>&1 | tee "$asan_log"; then
         # A test that failed only so runs again, the leak check on, up to three
@@ -381,17 +339,153 @@ if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
         done
         if [ "$passed" != 1 ]; then
             rm -f "$asan_log"
-            exit 1
+            return 1
         fi
     fi
     rm -f "$asan_log"
-    done_with "$KR_ROOT/build-asan"
-fi
+}
 
-if [ "${KR_SKIP_FUZZ:-0}" != 1 ]; then
+# The stages, in the order they run.
+
+# The layout of the C++ files, before anything is built.
+stage_format() {
+    check_format "$KR_ROOT"
+}
+
+# The sanitizer and fuzz builds each compile the whole tree again, and the
+# Windows builds the server's part and the whole game: on a machine of fewer
+# than 8 cores they would not fit CI's time, so they are left out there, and
+# the run says so. The normal build alone takes more than that time on two
+# cores with a cold compiler cache, so there it builds the game, its tools
+# and the tests of every library below the engine, without debug
+# information and benchmarks
+# (KR_SMALL_MACHINE=0 or 1 overrides the choice).
+choose_stages() {
+    jobs=$(nproc)
+    small_areas="platform;ron;assets;game;render;net;master;gameplay;shell;audio;import;menu"
+    native_options=(-DKR_BENCH=ON -DKR_TEST_AREAS=)
+    if [ "${KR_SMALL_MACHINE:-$([ "$jobs" -lt 8 ] && echo 1 || echo 0)}" = 1 ]; then
+        native_options=(-DKR_BENCH=OFF -DKR_DEBUG_INFO=-g0 "-DKR_TEST_AREAS=$small_areas")
+        echo "korvel: $jobs cores: only the tests of ${small_areas//;/, } are built and run, without the benchmarks (the rest needs 8)" >&2
+    fi
+    if [ "$jobs" -lt 8 ]; then
+        if [ -z "${KR_SKIP_WINDOWS:-}" ]; then
+            export KR_SKIP_WINDOWS=1
+            echo "korvel: $jobs cores: the Windows builds are left out (they need 8)" >&2
+        fi
+        if [ -z "${KR_SKIP_WINDOWS_GAME:-}" ] && [ "$KR_SKIP_WINDOWS" != 1 ]; then
+            export KR_SKIP_WINDOWS_GAME=1
+            echo "korvel: $jobs cores: the Windows game build is left out (it needs 8)" >&2
+        fi
+        if [ -z "${KR_SKIP_SANITIZE:-}" ]; then
+            export KR_SKIP_SANITIZE=1
+            echo "korvel: $jobs cores: the sanitizer build is left out (it needs 8)" >&2
+        fi
+        if [ -z "${KR_SKIP_FUZZ:-}" ]; then
+            export KR_SKIP_FUZZ=1
+            echo "korvel: $jobs cores: the fuzz build is left out (it needs 8)" >&2
+        fi
+    fi
+}
+
+# CI starts from a fresh clone and reuses objects through the compiler cache
+# alone, so it removes each build tree once its tests have passed: the disk
+# then holds one tree at a time, but for the normal tree, which stays until
+# the Windows stage is done: its client joins the Windows server.
+done_with() {
+    if [ "${KR_CLEAN_AFTER:-0}" = 1 ]; then
+        rm -rf "$1"
+    fi
+}
+
+stage_native() {
+    kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON "${native_options[@]}"
+    ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
+}
+
+# The libraries a server is made of, cross-built for Windows with MinGW-w64;
+# their tests run under Wine, in a prefix of the build tree's own. Then
+# korvel.exe serves a game under Wine, in a fresh prefix, to the native
+# client, which watches its bots fight (the test labelled "windows"). Each
+# of these runs tries again only the tests Wine did not start (wine_ctest).
+stage_windows_server() {
+    kr_install_windows_deps
+    kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+    wine_ctest "$KR_ROOT/build-win" "$jobs"
+    KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
+        wine_ctest "$KR_ROOT/build" 1 -L '^windows$'
+    done_with "$KR_ROOT/build-win"
+}
+
+# The whole game for Windows: its libraries cross-built from Debian's
+# sources into a prefix kept between runs (tools/windows_deps.sh), the
+# game against them with its test programs, which run under Wine, the
+# zip a player unpacks (tools/windows_release.sh), and its window under
+# Wine, driven by the native test (labelled "windows" too, skipped above
+# without the game), from the build, from the unpacked zip, and joined to
+# the native dedicated server.
+stage_windows_game() {
+    local windows_prefix windows_zip
+    windows_prefix=$("$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
+    kr_build "$KR_ROOT/build-wingame" \
+        -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+    wine_ctest "$KR_ROOT/build-wingame" "$jobs"
+    windows_zip=$("$KR_ROOT/tools/windows_release.sh" "$KR_ROOT/build-wingame" \
+        "$KR_ROOT/build-wingame/release" | tail -n 1)
+    KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \
+        wine_ctest "$KR_ROOT/build" 1 -R '^KorvelWindowsGame\.'
+    # The end-to-end suites of the Linux window again, the window
+    # korvel.exe under Wine (the tests labelled "windows-game").
+    KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
+        wine_ctest "$KR_ROOT/build" "$(( jobs / 3 ))" -L windows-game
+    done_with "$KR_ROOT/build-wingame"
+}
+
+stage_sanitize() {
+    kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF \
+        -DKR_WERROR=ON
+    sanitize_ctest "$jobs"
+    done_with "$KR_ROOT/build-asan"
+}
+
+stage_fuzz() {
     kr_build "$KR_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_FUZZ=ON \
         -DCMAKE_CXX_COMPILER=clang++ -DKR_WERROR=ON
     "$KR_ROOT/tools/fuzz_smoke.sh" "$KR_ROOT/build-fuzz/fuzz" "$KR_ROOT/fuzz/corpus" \
         "${KR_FUZZ_SECONDS:-10}"
     done_with "$KR_ROOT/build-fuzz"
+}
+
+main() {
+    kr_install_deps
+    choose_stages
+    stage_format
+    stage_native
+    # The Windows stage joins korvel.exe with the native client of this tree.
+    if [ "${KR_SKIP_WINDOWS:-0}" = 1 ]; then
+        done_with "$KR_ROOT/build"
+    else
+        stage_windows_server
+        if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
+            stage_windows_game
+        fi
+        done_with "$KR_ROOT/build"
+    fi
+    if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
+        stage_sanitize
+    fi
+    if [ "${KR_SKIP_FUZZ:-0}" != 1 ]; then
+        stage_fuzz
+    fi
+}
+
+# Sourced (the script tests of the rules above, tests/scripts), test.sh
+# defines its functions only.
+if [ "${BASH_SOURCE[0]}" != "$0" ]; then
+    return 0
 fi
+
+main "$@"

@@ -7,6 +7,8 @@ KR_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    # The layout check of the C++ files (test.sh): clang-format 14.
+    clang-format
     # The Unicode Character Database the Unicode tables are made from.
     unicode-data
     nlohmann-json3-dev

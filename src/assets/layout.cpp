@@ -10,6 +10,7 @@
 
 #include "assets/mod_overlay.h"
 #include "platform/ascii.h"
+#include "platform/path_utf8.h"
 #include "platform/running_program.h"
 #include "platform/unicode_lower.h"
 #include "platform/utf8.h"
@@ -43,34 +44,11 @@ bool is_directory_quietly(const fs::path& path) {
     return fs::is_directory(path, ec);
 }
 
-// A path component's text when it is valid Unicode; none otherwise, since
-// such a name cannot be compared by its letters.
-std::optional<std::string> component_text(const fs::path& part) {
-#ifdef _WIN32
-    const std::wstring& units = part.native();
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const wchar_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            return std::nullopt;
-        }
-    }
-    return path_to_text(part);
-#else
-    if (!is_valid_utf8(part.native())) {
-        return std::nullopt;
-    }
-    return part.native();
-#endif
-}
-
 // The entries of `dir` other than `part` itself whose names equal `part`
 // after Unicode lower-casing, in the order the file system lists them.
 std::vector<fs::path> other_cases_of(const fs::path& dir, const fs::path& part) {
     std::vector<fs::path> names;
-    const std::optional<std::string> text = component_text(part);
+    const std::optional<std::string> text = platform::unicode_path_text(part);
     if (!text) {
         return names;
     }
@@ -89,7 +67,7 @@ std::vector<fs::path> other_cases_of(const fs::path& dir, const fs::path& part) 
             break;
         }
         fs::path name = it->path().filename();
-        const std::optional<std::string> name_text = component_text(name);
+        const std::optional<std::string> name_text = platform::unicode_path_text(name);
         if (name_text && name != part && lower(*name_text) == wanted) {
             names.push_back(std::move(name));
         }
@@ -487,16 +465,6 @@ std::string bad_path_error(std::string_view path) {
     return "bad path " + ron::quote_text(path);
 }
 
-std::string path_to_text(const fs::path& path) {
-#ifdef _WIN32
-    // Names are UTF-16 here; a lone surrogate is the one thing that is not
-    // text.
-    return utf8_from_wide(path.native());
-#else
-    return to_valid_utf8(path.native());
-#endif
-}
-
 std::string relative_path_to_text(const fs::path& relative) {
     std::string text = path_to_text(relative);
     // Windows' own separator becomes '/'; elsewhere a backslash is a
@@ -505,14 +473,6 @@ std::string relative_path_to_text(const fs::path& relative) {
         std::replace(text.begin(), text.end(), '\\', '/');
     }
     return text;
-}
-
-fs::path text_to_path(std::string_view text) {
-#ifdef _WIN32
-    return fs::path(std::u8string(text.begin(), text.end()));
-#else
-    return fs::path(std::string(text));
-#endif
 }
 
 }  // namespace kr::assets

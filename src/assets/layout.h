@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_utf8.h"
 #include "platform/result.h"
 #include "platform/user_dir.h"
 
@@ -146,14 +147,13 @@ std::optional<std::filesystem::path> resolve_image_path(const std::filesystem::p
 // quoted with its special characters escaped.
 std::string bad_path_error(std::string_view path);
 
-// A path's text as UTF-8, invalid sequences replaced by U+FFFD.
-std::string path_to_text(const std::filesystem::path& path);
+// The platform's conversions between paths and UTF-8, under the names the
+// asset code has always called them by.
+using platform::path_to_text;
+using platform::text_to_path;
 
 // A path below a folder as "/"-separated text, the form the game's own
 // references take, on Windows too, whose paths part their names with '\'.
 std::string relative_path_to_text(const std::filesystem::path& relative);
-
-// The path a UTF-8 text names (never read in a code page).
-std::filesystem::path text_to_path(std::string_view text);
 
 }  // namespace kr::assets

@@ -15,7 +15,11 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
+
+#include <chrono>
+#include <string>
 
 #include "platform/socket.h"
 
@@ -25,6 +29,33 @@ namespace kr::platform {
 // without the reason text.
 int last_socket_code();
 SocketFailure failure_of(int code);
+// The system's sentence for a socket error code.
+std::string socket_reason_text(int code);
+
+// The code a socket call gives for an address family it does not know.
+#ifdef _WIN32
+inline constexpr int kFamilyNotSupported = WSAEAFNOSUPPORT;
+#else
+inline constexpr int kFamilyNotSupported = EAFNOSUPPORT;
+#endif
+
+// Sets a socket option of any plain type; Winsock takes the value as
+// characters, which POSIX accepts too.
+template <typename T>
+SocketStatus set_option(const Socket& socket, int level, int option, const T& value) {
+    if (::setsockopt(socket.native(), level, option, reinterpret_cast<const char*>(&value),
+                     sizeof value) != 0) {
+        return err(last_socket_error());
+    }
+    return {};
+}
+
+// Sets SO_RCVTIMEO or SO_SNDTIMEO in the form the system reads the time in.
+SocketStatus set_timeout(const Socket& socket, int option, std::chrono::microseconds wait);
+
+// Whatever the system needs on a socket before it binds it, so that the port
+// is the socket's alone.
+SocketStatus claim_port(const Socket& socket);
 
 #ifdef _WIN32
 // Starts Winsock the first time any thread asks; every call that needs it

@@ -12,13 +12,8 @@ set -euo pipefail
 logs=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine_retry
 # shellcheck source=test.sh
 . "$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/scripts/script_test.sh
+. "$(dirname "${BASH_SOURCE[0]}")/script_test.sh"
 
 # The verdicts of a log, kind, number and name, in the log's order.
 expect_verdicts() {  # LOG VERDICT...
@@ -118,8 +113,4 @@ expect_run "skipped tests beside a start that failed, then passed" 0 \
     "Banner.Lays: it printed nothing and ended after 0.02 s" \
     skipped_beside_start.log passed.log -- "$first" "$again 0,0,0,22"
 
-if [ "$failures" != 0 ]; then
-    echo "$failures failed" >&2
-    exit 1
-fi
-echo "the Wine stages' retry rule holds on every recorded run"
+finish "the Wine stages' retry rule holds on every recorded run"

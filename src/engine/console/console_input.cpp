@@ -1,20 +1,14 @@
 #include "engine/console/console_input.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/decimal_text.h"
+#include "platform/input_read.h"
 #include "platform/panic.h"
 #include "platform/quit.h"
 #include "platform/thread.h"
@@ -217,18 +211,11 @@ void read_console_lines(int fd, platform::Sender<std::string> sender) {
         return sender.send(std::move(line));
     };
     for (;;) {
-#ifdef _WIN32
-        const int got = ::_read(fd, buffer, sizeof buffer);
-#else
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-#endif
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
+        const std::size_t got = platform::read_input(fd, buffer);
+        if (got == 0) {
             break;
         }
-        pending.append(buffer, static_cast<std::size_t>(got));
+        pending.append(buffer, got);
         std::size_t start = 0;
         for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos;
              start = end + 1) {
