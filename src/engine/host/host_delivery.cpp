@@ -202,7 +202,8 @@ void play_sound_for_player(SessionPart& session, const DataPart& data, const Rul
                            ConsoleLog& log, audio::AudioBackend* audio, gameplay::PlayerId player,
                            std::uint16_t sound, const std::optional<audio::Vec3>& position) {
     if (!data.gameplay_data || sound >= data.gameplay_data->sounds.entries.size()) {
-        console_log(log, 1, "sound " + std::to_string(sound) + " is not in the sound table");
+        console_log(log, LogLevel::warning,
+                    "sound " + std::to_string(sound) + " is not in the sound table");
         return;
     }
     if (!audio) {

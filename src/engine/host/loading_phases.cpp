@@ -103,7 +103,7 @@ std::string mission_in_assets(const DataPart& data, std::string_view path) {
 
 void start_target_practice(ConsoleLog& log, LegacyGuiPart& legacy, DialogEffects& effects,
                            const RulesPart& rules, std::optional<shell::SettingValue>& time_scale) {
-    console_log(log, 0, "*** Initial Control Object");
+    console_log(log, LogLevel::normal, "*** Initial Control Object");
     if (!play_gui_is_content(legacy)) {
         set_dialog_content(legacy, effects, LegacyGui::PlayGui);
     }
@@ -133,8 +133,8 @@ void loading_phase_1(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, S
                      ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
                      const DataPart& data, audio::AudioBackend* audio, std::string_view sequence,
                      std::string_view mission, std::string_view music_track) {
-    console_log(log, 0, "*** New Mission: " + std::string(mission));
-    console_log(log, 0, "*** Phase 1: Download Definitions & Targets");
+    console_log(log, LogLevel::normal, "*** New Mission: " + std::string(mission));
+    console_log(log, LogLevel::normal, "*** Phase 1: Download Definitions & Targets");
     loading.named_mission = mission_in_assets(data, mission);
     close_chat_line(client.client_play.chat, legacy, effects);
     set_loading_status(loading, "Loading defs...");
@@ -150,19 +150,19 @@ void loading_phase_1(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, S
 
 void loading_phase_2(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
                      std::string_view sequence) {
-    console_log(log, 0, "*** Phase 2: Download Mission Objects");
+    console_log(log, LogLevel::normal, "*** Phase 2: Download Mission Objects");
     set_loading_status(loading, "Loading objects...");
     send_client_command(link, session, gameplay::MissionStartPhaseAck{2, std::string(sequence)});
 }
 
 void loading_phase_3(ConsoleLog& log, LoadingScreen& loading, const DataPart& data, LocalLink& link,
                      HostTimers& timers, std::string_view sequence, std::string_view mission_path) {
-    console_log(log, 0, "*** Phase 3: Mission Lighting");
+    console_log(log, LogLevel::normal, "*** Phase 3: Mission Lighting");
     loading.phase3_sequence = std::string(sequence);
     loading.mission_path = mission_in_assets(data, mission_path);
     queue_host_event(
         link, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}}, std::nullopt});
-    console_log(log, 2, "Lighting mission....");
+    console_log(log, LogLevel::error, "Lighting mission....");
     file_lighting_timer(timers);
     set_loading_status(loading, "Lighting mission...");
     loading.lighting_pending = true;
@@ -235,7 +235,7 @@ void handle_connection_event(ConsoleLog& log, LoadingScreen& loading, LocalLink&
                     loading, platform::format_f64(static_cast<double>(loading.object_count) /
                                                   static_cast<double>(loading.object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
-                console_log(log, 0, "Mission lighting done");
+                console_log(log, LogLevel::normal, "Mission lighting done");
                 set_full_bar(loading);
                 loading.lighting_pending = false;
                 send_client_command(link, session,

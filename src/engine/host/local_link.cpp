@@ -132,7 +132,7 @@ void connect_local_client(LocalLink& link, RulesPart& rules, ClientPart& client,
 
     const std::string reason = rules_connect_check(rules, hooks, "local");
     if (!reason.empty()) {
-        console_log(log, 0, "Local connection rejected: " + reason);
+        console_log(log, LogLevel::normal, "Local connection rejected: " + reason);
         client_side.connection_event({ConnectionEvent::Rejected{reason}});
         link.server_end.reset();
         end_client_session(link, rules, hooks, client_side, server);
@@ -140,7 +140,7 @@ void connect_local_client(LocalLink& link, RulesPart& rules, ClientPart& client,
     }
     client.client_play.lagging = false;
     rules_client_enters(rules, link, hooks, server, connect_args);
-    console_log(log, 0, "Local connection established");
+    console_log(log, LogLevel::normal, "Local connection established");
 }
 
 void end_client_session(LocalLink& link, RulesPart& rules, gameplay::HostHooks& hooks,
