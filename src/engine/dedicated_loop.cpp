@@ -19,7 +19,7 @@ void dedicated_loop(ServerSteps& steps, const platform::Clock& clock, ConsoleLog
         }
         if (now >= deadline) {
             // The missed steps are dropped, not run later.
-            console_log(log, 1,
+            console_log(log, LogLevel::warning,
                         "[server] stall: " + std::to_string((now - deadline) / 1000) +
                             " ms behind, dropped");
             deadline = now + kServerStepUs;

@@ -116,7 +116,7 @@ std::string no_game_data_text(const fs::path& assets) {
 }
 
 bool host_boot(HostContext& host) {
-    console_log(host.console.log, 0,
+    console_log(host.console.log, LogLevel::normal,
                 "Data directory: " +
                     (host.user.dir ? assets::path_to_text(*host.user.dir) : std::string()));
     host.console.booted = legacy_boot_script(host);
@@ -160,7 +160,7 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
         // The listing skips such an entry without a word; the operator who
         // typed it learns here why that master never lists the server.
         for (const std::string& entry : malformed_master_entries(*options.master_servers)) {
-            console_log(host->console.log, 1,
+            console_log(host->console.log, LogLevel::warning,
                         "--master-server: \"" + entry + "\" is not HOST[:PORT]; skipped");
         }
     }

@@ -116,7 +116,8 @@ const std::vector<MapListing>& load_mission_catalog(MissionCatalog& catalog,
     for (const std::string& bytes : assets::read_asset_layers(index, kCatalogPath)) {
         auto copy = read_catalog_file(to_valid_utf8(bytes));
         if (!copy.ok()) {
-            notices.emplace_back(1, std::string(kCatalogPath) + ": " + copy.error());
+            notices.emplace_back(LogLevel::warning,
+                                 std::string(kCatalogPath) + ": " + copy.error());
             continue;
         }
         hidden.insert(hidden.end(), copy->hidden.begin(), copy->hidden.end());
@@ -132,7 +133,7 @@ const std::vector<MapListing>& load_mission_catalog(MissionCatalog& catalog,
         }
         std::optional<MissionListInfo> info = read_mission_info(index, path);
         if (!info) {
-            notices.emplace_back(1,
+            notices.emplace_back(LogLevel::warning,
                                  path + ": not a readable mission file; left out of the map list");
             continue;
         }

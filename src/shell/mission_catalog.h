@@ -10,6 +10,7 @@
 
 #include "assets/asset_index.h"
 #include "shell/catalog.h"
+#include "shell/log_level.h"
 
 // The map list and mission titles of one host, read from the asset index once
 // and kept: the catalog copies merged with the mission files of missions/.
@@ -25,7 +26,7 @@ struct MissionCatalog {
 };
 
 // Console lines for the host's log: (level, text), level 1 a notice.
-using CatalogNotices = std::vector<std::pair<std::uint8_t, std::string>>;
+using CatalogNotices = std::vector<std::pair<LogLevel, std::string>>;
 
 // The facts of one mission file of the index; none when the file is not
 // there, cannot be read, is not UTF-8 or is not a mission. Reports nothing.

@@ -172,7 +172,7 @@ TEST_F(MissionCatalogTest, ListsTheCatalogsMapsThenTheOtherFiles) {
                         {"loose", 2, "Loose", "Lush"},
                         {"special", 0, "special", "Lush"},
                     }));
-    EXPECT_EQ(notices, (CatalogNotices{{1, notice("missions/broken.ron")}}));
+    EXPECT_EQ(notices, (CatalogNotices{{LogLevel::warning, notice("missions/broken.ron")}}));
 
     // Built once: later calls give the same list and say nothing more.
     put_mission("missions/later.ron", mission_text("Later", ""));
@@ -206,9 +206,10 @@ TEST_F(MissionCatalogTest, ModCopiesMergeAndABrokenCopyIsLeftOut) {
                                                                  {"modmap", 3, "Mod Map", "Lush"},
                                                              }));
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[0], (std::pair<std::uint8_t, std::string>{
-                              1, "missions/catalog.ron: 1:17-1:18: Expected string"}));
-    EXPECT_EQ(notices[1].first, 1);
+    EXPECT_EQ(notices[0],
+              (std::pair<LogLevel, std::string>{
+                  LogLevel::warning, "missions/catalog.ron: 1:17-1:18: Expected string"}));
+    EXPECT_EQ(notices[1].first, LogLevel::warning);
     EXPECT_TRUE(notices[1].second.starts_with("missions/catalog.ron: 1:")) << notices[1].second;
 }
 

@@ -51,8 +51,8 @@ struct FakeHost final : engine::SessionHost {
         auto found = settings.find(key);
         return found == settings.end() ? "" : found->second;
     }
-    void log(std::uint8_t level, std::string_view text) override {
-        lines.emplace_back(level, std::string(text));
+    void log(engine::LogLevel level, std::string_view text) override {
+        lines.emplace_back(static_cast<std::uint8_t>(level), std::string(text));
     }
     void load_ban_list() override { ++ban_loads; }
     const shell::BanList& ban_list() override { return bans; }

@@ -64,14 +64,14 @@ net::ServerBrowser* open_browser_socket(BrowserState& b, SessionBlock& session, 
     if (session.transport_factory) {
         auto bound = bind_udp_port(session, 0);
         if (!bound) {
-            console_log(log, 1, "server query: no socket: " + bound.error());
+            console_log(log, LogLevel::warning, "server query: no socket: " + bound.error());
             return nullptr;
         }
         transport = std::move(*bound);
     } else {
         auto bound = net::bind_broadcast_transport();
         if (!bound) {
-            console_log(log, 1, "server query: no socket: " + bound.error());
+            console_log(log, LogLevel::warning, "server query: no socket: " + bound.error());
             return nullptr;
         }
         // Without stamps a ping still reads, only up to a frame too long.
@@ -155,7 +155,7 @@ void refresh_servers(ClientPart& client, SessionBlock& session, ConsoleLog& log,
         // A list that names masters is no missing master: the Online screen
         // shows them, so the line says that their names found no address.
         const std::vector<std::string> entries = master_list_entries(text);
-        console_log(log, 1,
+        console_log(log, LogLevel::warning,
                     entries.empty()
                         ? std::string("server list: no master server (net.master_server)")
                         : "server list: no address for master server " + join_texts(entries, ", ") +

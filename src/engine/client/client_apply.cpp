@@ -64,7 +64,8 @@ void refuse_object(ConsoleLog& console, ClientReplication& replication) {
         return;
     }
     replication.object_limit_reported = true;
-    console_log(console, 1, "net: the server made too many objects; the rest are left out");
+    console_log(console, LogLevel::warning,
+                "net: the server made too many objects; the rest are left out");
 }
 
 bool is_predicted(const PredictionState& prediction, std::uint32_t server_tank) {
@@ -440,7 +441,7 @@ void create_announced_tanks(ConsoleLog& console, ClientReplication& r, Game& gam
         const std::optional<gameplay::ObjectId> object = add_tank_by_def(
             game, announced.def_name, "", false, kTankStart, game::kIdentityRotation, 0);
         if (!object) {
-            console_log(console, 1, "net: no tank def " + announced.def_name);
+            console_log(console, LogLevel::warning, "net: no tank def " + announced.def_name);
             r.announced_tanks.erase(id);
             continue;
         }
@@ -547,7 +548,7 @@ void match_predicted_shot(ConsoleLog& console, ClientReplication& replication, s
         static_cast<double>(tick) > replication.display_clock) {
         if (!replication.event_limit_reported) {
             replication.event_limit_reported = true;
-            console_log(console, 1,
+            console_log(console, LogLevel::warning,
                         "net: the server sent too many events for later steps; the rest are left "
                         "out");
         }

@@ -87,7 +87,7 @@ void finish_join(ClientPart& client_part, SessionPart& session, LocalLink& local
     const ClientId id = join.session_id;
     if (!found.server) {
         const std::string shown = console_one_line(join.address_text);
-        console_log(log, 1, "connect: could not resolve " + shown);
+        console_log(log, LogLevel::warning, "connect: could not resolve " + shown);
         queue_connection(local_link, id, {ConnectionEvent::Failed{"could not resolve " + shown}});
         return;
     }
@@ -95,7 +95,7 @@ void finish_join(ClientPart& client_part, SessionPart& session, LocalLink& local
 
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
-        console_log(log, 1, "connect: no socket: " + socket.error());
+        console_log(log, LogLevel::warning, "connect: no socket: " + socket.error());
         queue_connection(local_link, id, {ConnectionEvent::TimedOut{}});
         return;
     }
@@ -119,7 +119,7 @@ void finish_join(ClientPart& client_part, SessionPart& session, LocalLink& local
         queue_connection(local_link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
         return;
     }
-    console_log(log, 0, "Connecting to " + net::address_text(*found.server));
+    console_log(log, LogLevel::normal, "Connecting to " + net::address_text(*found.server));
     block.client = std::move(client);
     client_part.client_replication = new_client_replication();
     block.own_id = id;

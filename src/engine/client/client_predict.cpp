@@ -81,7 +81,7 @@ void count_misprediction(PredictionState& prediction, const std::vector<std::uin
         std::snprintf(line, sizeof line,
                       "[predict] ack %u: word %zu: predicted 0x%x server 0x%x; replayed %zu moves",
                       state.input_sequence, first, ours, theirs, prediction.unacked_inputs.size());
-        console_log(log, 0, line);
+        console_log(log, LogLevel::normal, line);
     }
     // Without a whole position in either list there is no distance to keep.
     if (shorter >= 3) {

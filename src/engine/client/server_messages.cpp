@@ -88,10 +88,10 @@ void ServerMessageReceiver::play_sound_message(std::string_view text, std::strin
         const auto length = static_cast<float>(static_cast<double>(audio.wave_length_ms(path)) *
                                                static_cast<double>(factor));
         if (length == 0.0f) {
-            console_log(log, 2,
+            console_log(log, LogLevel::error,
                         "** WAV file \"" + path + "\" is nonexistent or sound is zero-length **");
         } else if (length > kLongestMessageSoundMs) {
-            console_log(log, 2, "** WAV file \"" + path + "\" is too long **");
+            console_log(log, LogLevel::error, "** WAV file \"" + path + "\" is too long **");
         } else {
             const std::optional<audio::VoiceHandle> previous =
                 std::exchange(client.received.message_sound, {});

@@ -84,7 +84,7 @@ constexpr std::array<TextDefault, 20> kClientDefaults = {{
 
 constexpr std::array<std::string_view, 5> kMissionSets = {"red", "all", "blue", "moon", "green"};
 
-void log(ConsoleLog& console, std::string_view text, std::uint8_t level = 0) {
+void log(ConsoleLog& console, std::string_view text, LogLevel level = LogLevel::normal) {
     console_log(console, level, text);
 }
 
@@ -245,14 +245,14 @@ bool legacy_boot_script(HostContext& host) {
         host.console.boot.connect_address = *args.connect;
     }
     for (const std::string& error : args.errors) {
-        log(host.console.log, error, 2);
+        log(host.console.log, error, LogLevel::error);
     }
 
     if (args.help) {
         log(host.console.log,
             std::string(kProductName) + " command line options:\n" +
                 std::string(shell::legacy_help_table()),
-            2);
+            LogLevel::error);
     } else {
         const std::string product(kProductName);
         log(host.console.log, "--------- Initializing MOD: Common ---------");
@@ -268,7 +268,7 @@ bool legacy_boot_script(HostContext& host) {
     }
 
     for (const std::string& unknown : args.unknown_args) {
-        log(host.console.log, "%Error: Unkown command line argument: " + unknown, 2);
+        log(host.console.log, "%Error: Unkown command line argument: " + unknown, LogLevel::error);
     }
     return !args.help;
 }
@@ -292,7 +292,7 @@ void start_client(HostContext& host) {
     log(host.console.log, driver);
     if (equals_ignore_ascii_case(driver, "OpenAL")) {
         if (audio == nullptr || !audio->open_output()) {
-            log(host.console.log, "   Failed to initialize driver.", 2);
+            log(host.console.log, "   Failed to initialize driver.", LogLevel::error);
         }
     }
     const auto answer = [&](std::string_view key) {
@@ -326,10 +326,10 @@ void start_client(HostContext& host) {
         gameplay::load_key_binds(host.console.action_maps, sources,
                                  gameplay::program_bind_conditions(host.frame.platform_name));
     for (const std::string& line : binds.error_lines) {
-        log(host.console.log, line, 2);
+        log(host.console.log, line, LogLevel::error);
     }
     for (const std::string& notice : binds.notices) {
-        log(host.console.log, notice, 1);
+        log(host.console.log, notice, LogLevel::warning);
     }
     // Every load of the bindings puts the camera back to its field of view
     // of 90 degrees, which also scales the mouse steps.
@@ -355,7 +355,7 @@ void register_boot_sounds(const DataPart& data, ConsoleLog& console, audio::Audi
     Result<std::vector<assets::ClientObject>> objects =
         assets::load_sound_list(data.asset_dir, list);
     if (!objects) {
-        log(console, "data file: " + objects.error(), 2);
+        log(console, "data file: " + objects.error(), LogLevel::error);
         return;
     }
     if (!audio) {

@@ -449,7 +449,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, console::Status>) {
                 return status_lines(host);
             } else if constexpr (std::is_same_v<C, Quit>) {
-                console_log(host.console.log, 0, "Console: quit");
+                console_log(host.console.log, LogLevel::normal, "Console: quit");
                 host.quit_requested = true;
                 return {"shutting down"};
             } else if constexpr (std::is_same_v<C, Say>) {
@@ -460,7 +460,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                             gameplay::console_say("MsgAdminForce", "\x03Server: " + c.text, {});
                         gameplay::broadcast_message(s, h, say.kind, say.message);
                     });
-                console_log(host.console.log, 0, "Server: " + c.text);
+                console_log(host.console.log, LogLevel::normal, "Server: " + c.text);
                 return {};
             } else if constexpr (std::is_same_v<C, Kick>) {
                 return {kick_or_ban(host, "kick", c.player)};
@@ -497,7 +497,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                 return {"simulated loss " + c.loss + "%, lag " + c.lag + " ms"};
             } else {
                 static_assert(std::is_same_v<C, Echo>);
-                console_log(host.console.log, 0, c.text);
+                console_log(host.console.log, LogLevel::normal, c.text);
                 return {};
             }
         },
@@ -568,7 +568,7 @@ bool set_simulated_net_params(const SessionPart& session, ConsoleLog& log, Clien
     if (!found) {
         return false;
     }
-    console_log(log, 1,
+    console_log(log, LogLevel::warning,
                 "setSimulatedNetParams: not in this build (debug builds or --features net-sim)");
     return true;
 }

@@ -411,7 +411,7 @@ shell::SettingValue parse_console_value(std::string_view text) {
 
 void poll_quit_signal(ConsoleLog& log, bool& quit_requested) {
     if (platform::quit_flag() && !quit_requested) {
-        console_log(log, 0, "Signal: quit");
+        console_log(log, LogLevel::normal, "Signal: quit");
         quit_requested = true;
     }
 }

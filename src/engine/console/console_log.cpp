@@ -18,7 +18,7 @@ bool write_output_line(std::FILE* out, std::string_view text) {
 namespace {
 
 // Into the file, the capture and the kept lines: everything but the echo.
-void record_line(ConsoleLog& log, std::uint8_t level, std::string_view text) {
+void record_line(ConsoleLog& log, LogLevel level, std::string_view text) {
     if (log.file) {
         std::string line;
         line.reserve(text.size() + 1);
@@ -51,11 +51,11 @@ ConsoleLog::~ConsoleLog() {
         if (written) {
             (void)output->push(note);
         }
-        record_line(*this, 1, note);
+        record_line(*this, LogLevel::warning, note);
     }
     if (const auto failure = output->queue().failure();
         failure && !failure->gone && !output->failure_noted) {
-        record_line(*this, 1, echo_stopped_text(failure->reason));
+        record_line(*this, LogLevel::warning, echo_stopped_text(failure->reason));
     }
     output.reset();
 }
@@ -108,19 +108,19 @@ void console_output_line(ConsoleLog& log, std::string_view text) {
         output.failure_noted = true;
         log.echo = false;
         if (!failure->gone) {
-            record_line(log, 1, echo_stopped_text(failure->reason));
+            record_line(log, LogLevel::warning, echo_stopped_text(failure->reason));
         }
         return;
     }
     if (const std::uint64_t dropped = output.queue().take_drops_when_written(); dropped > 0) {
         const std::string note = not_echoed_text(dropped);
-        record_line(log, 1, note);
+        record_line(log, LogLevel::warning, note);
         (void)output.push(note);
     }
     (void)output.push(text);
 }
 
-void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
+void console_log(ConsoleLog& log, LogLevel level, std::string_view text) {
     if (log.echo) {
         console_output_line(log, text);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/console/console_echo.h"
+#include "shell/log_level.h"
 
 namespace kr::engine {
 
@@ -19,9 +20,10 @@ namespace kr::engine {
 // process until this many are kept, and then no more.
 inline constexpr std::size_t kConsoleLogMaxLines = 20000;
 
-// Levels callers pass: 0 a normal line, 1 a warning, 2 an error.
+using shell::LogLevel;
+
 struct ConsoleLine {
-    std::uint8_t level = 0;
+    LogLevel level = LogLevel::normal;
     std::string text;
 };
 
@@ -79,7 +81,7 @@ std::size_t console_line_memory(std::string_view text);
 // A failed file write is ignored. Standard output is reached through the
 // output's queue and never waits (console_output_line); its failure turns the
 // echo off for good.
-void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text);
+void console_log(ConsoleLog& log, LogLevel level, std::string_view text);
 
 // Writes `text` and one line feed to standard output alone, for the operator
 // (a console answer, the server's address): added to the output's queue,

@@ -82,9 +82,9 @@ void request_spawn(HostContext& host) {
 void toggle_log_mode(ConsoleLog& console_part) {
     if (console_part.log_mode != 0) {
         console_part.log_mode = 0;
-        console_log(console_part, 0, "Setting console logging to off...");
+        console_log(console_part, LogLevel::normal, "Setting console logging to off...");
     } else {
-        console_log(console_part, 0, "Setting console logging to on...");
+        console_log(console_part, LogLevel::normal, "Setting console logging to on...");
         console_part.log_mode = 2;
     }
 }

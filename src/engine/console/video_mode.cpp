@@ -79,7 +79,7 @@ void init_video_mode(FramePart& frame, shell::Vars& vars, ConsoleLog& log, std::
         gameplay::parse_int_text(shell::get_setting_string(vars, "video.full_screen")) != 0;
     frame.video_mode_pending = true;
     frame.video_initialised = true;
-    console_log(log, 0,
+    console_log(log, LogLevel::normal,
                 "Video mode " + std::to_string(frame.display.window.width) + "x" +
                     std::to_string(frame.display.window.height) + "x" +
                     std::to_string(frame.display.bit_depth) + " " +
@@ -121,7 +121,7 @@ void set_video_mode(FramePart& frame, shell::Vars& vars, std::int32_t width, std
 }
 
 void check_video_profile(shell::Vars& vars, ConsoleLog& log) {
-    console_log(log, 0, "Checking video card profiles...");
+    console_log(log, LogLevel::normal, "Checking video card profiles...");
     const bool current =
         get_setting_number(vars, "video.profile_version") == kProfileVersion &&
         equals_ignore_ascii_case(shell::get_setting_string(vars, "video.profiled_vendor"),
@@ -129,10 +129,10 @@ void check_video_profile(shell::Vars& vars, ConsoleLog& log) {
         equals_ignore_ascii_case(shell::get_setting_string(vars, "video.profiled_renderer"),
                                  kRendererMarker);
     if (current) {
-        console_log(log, 0, "...up to date.");
+        console_log(log, LogLevel::normal, "...up to date.");
         return;
     }
-    console_log(log, 0, "Updating video card profile.");
+    console_log(log, LogLevel::normal, "Updating video card profile.");
     const shell::SettingsBatchEntry profile[] = {
         batch_int("interior.lock_arrays", 1),
         batch_int("shapes.fog_texture", 0),

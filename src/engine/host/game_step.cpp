@@ -230,7 +230,7 @@ void tick_mission_step(HostContext& host) {
     Result<Game> built = load_mission_into_world(assets::path_to_text(host.data.asset_dir),
                                                  mission_dir, mission, std::move(fields), first_id);
     if (!built.ok()) {
-        console_log(host.console.log, 1, "simulation: " + built.error());
+        console_log(host.console.log, LogLevel::warning, "simulation: " + built.error());
         host.world.failed_world_generation = mission.generation;
         if (host.world.game) {
             host.rules.match.pending_counter =
@@ -270,7 +270,7 @@ void tick_mission_step(HostContext& host) {
 
     // Spawns and the like of the build are no news to anybody.
     game.world.events.clear();
-    console_log(host.console.log, 0,
+    console_log(host.console.log, LogLevel::normal,
                 "Simulation: " + std::to_string(game.world.statics.size()) + " statics, " +
                     std::to_string(game.world.map_objects.size()) + " triggers, terrain " +
                     (game.world.terrain ? "true" : "false"));

@@ -76,10 +76,10 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
         return resolve_master_entries(text);
     };
     for (const std::string& note : imported.notes) {
-        console_log(host->console.log, 0, "user data: " + note);
+        console_log(host->console.log, LogLevel::normal, "user data: " + note);
     }
     for (const std::string& problem : imported.problems) {
-        console_log(host->console.log, 1, "user data: " + problem);
+        console_log(host->console.log, LogLevel::warning, "user data: " + problem);
     }
 
     // The asset store the rules' mission and data operations read through.
@@ -88,7 +88,7 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
                                       assets::mods_directories(*options.user_dir));
         host->data.assets = std::move(setup.index);
         for (const std::string& line : setup.mod_lines) {
-            console_log(host->console.log, 0, line);
+            console_log(host->console.log, LogLevel::normal, line);
         }
     } else {
         host->data.assets = assets::build_asset_index(options.assets, {}, {});
@@ -118,12 +118,12 @@ void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImp
             }
             sources += source;
         }
-        console_log(console, 0,
+        console_log(console, LogLevel::normal,
                     "saves: imported " + sources + " into " + import.file +
                         " (the old file stays as a backup)");
     }
     for (const std::string& warning : warnings) {
-        console_log(console, 1, "saves: " + warning);
+        console_log(console, LogLevel::warning, "saves: " + warning);
     }
 }
 
@@ -169,7 +169,8 @@ void stop_server(SessionPart& session) {
 void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
                      std::string_view text) {
     if (auto stored = store_user_file(user, log, name, text); !stored) {
-        console_log(log, 2, "saves: write " + std::string(name) + ": " + stored.error());
+        console_log(log, LogLevel::error,
+                    "saves: write " + std::string(name) + ": " + stored.error());
     }
 }
 
@@ -190,7 +191,7 @@ Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view nam
         std::error_code ec;
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
             KR_CHECK(platform::keep_file_aside(path, shell::kBadFileSuffix));
-            console_log(log, 1,
+            console_log(log, LogLevel::warning,
                         "saves: the unreadable " + std::string(name) + " was kept as " +
                             std::string(name) + std::string(shell::kBadFileSuffix));
         }
@@ -241,7 +242,7 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
     }
     if (host.audio) {
         for (const std::string& text : host.audio->update()) {
-            console_log(host.console.log, 1, "audio: " + text);
+            console_log(host.console.log, LogLevel::warning, "audio: " + text);
         }
     }
     parts.send_network_output();
@@ -335,7 +336,7 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
         close_server_connections(host.session.block, host_session_time(host.session));
     }
     if (host.console.booted) {
-        console_log(host.console.log, 0, "Saving settings");
+        console_log(host.console.log, LogLevel::normal, "Saving settings");
         save_settings(host.user, host.console.log);
         write_ban_list(host.user, host.console.log, shell::kBanListFileName, unix_time_seconds());
         if (host.audio) {

@@ -191,10 +191,10 @@ void HostRulesHooks::cancel_event(std::uint32_t timer_id) {
 }
 
 void HostRulesHooks::console_print(std::string_view text) {
-    console_log(host_.console.log, 0, text);
+    console_log(host_.console.log, LogLevel::normal, text);
 }
 void HostRulesHooks::console_error(std::string_view text) {
-    console_log(host_.console.log, 2, text);
+    console_log(host_.console.log, LogLevel::error, text);
 }
 
 // Messages, sounds and connections.

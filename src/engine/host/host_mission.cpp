@@ -82,7 +82,7 @@ std::optional<fs::path> canonical_or_none(const fs::path& path) {
 std::optional<assets::Mission> read_mission_file(const assets::AssetIndex& assets,
                                                  ConsoleLog& console, std::string_view name) {
     if (!assets::asset_exists(assets, name)) {
-        console_log(console, 2, "Missing file: " + std::string(name) + "!");
+        console_log(console, LogLevel::error, "Missing file: " + std::string(name) + "!");
         return std::nullopt;
     }
     const std::optional<std::string> bytes = assets::read_asset_file(assets, name);
@@ -90,12 +90,13 @@ std::optional<assets::Mission> read_mission_file(const assets::AssetIndex& asset
         return std::nullopt;
     }
     if (!is_valid_utf8(*bytes)) {
-        console_log(console, 2, std::string(name) + ": stream did not contain valid UTF-8");
+        console_log(console, LogLevel::error,
+                    std::string(name) + ": stream did not contain valid UTF-8");
         return std::nullopt;
     }
     Result<assets::Mission> mission = assets::parse_mission(*bytes);
     if (!mission.ok()) {
-        console_log(console, 2, std::string(name) + ": " + mission.error());
+        console_log(console, LogLevel::error, std::string(name) + ": " + mission.error());
         return std::nullopt;
     }
     return std::move(mission).value();

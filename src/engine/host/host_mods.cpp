@@ -50,14 +50,14 @@ void open_mods_folder(const UserDataPart& user, ConsoleLog& log, const FolderOpe
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
         const std::string why = ec ? ec.message() : std::string("not a folder");
-        console_log(log, 1, "mods: " + folder.string() + ": " + why);
+        console_log(log, LogLevel::warning, "mods: " + folder.string() + ": " + why);
         return;
     }
     if (auto shown = open(folder); !shown) {
-        console_log(log, 1, "mods: " + shown.error());
+        console_log(log, LogLevel::warning, "mods: " + shown.error());
         return;
     }
-    console_log(log, 0, "mods: opened " + folder.string());
+    console_log(log, LogLevel::normal, "mods: opened " + folder.string());
 }
 
 std::vector<net::ModEntry> collect_gameplay_mods(std::span<const assets::ModRecord> mods) {

@@ -48,7 +48,7 @@ std::string HostSession::setting(std::string_view key) {
     return host_.session.settings.text(host_.user.vars, key);
 }
 
-void HostSession::log(std::uint8_t level, std::string_view text) {
+void HostSession::log(LogLevel level, std::string_view text) {
     console_log(host_.console.log, level, text);
 }
 

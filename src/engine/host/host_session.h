@@ -28,7 +28,7 @@ public:
     HostSession(HostContext& host, gameplay::HostHooks& hooks) : host_(host), hooks_(hooks) {}
 
     std::string setting(std::string_view key) override;
-    void log(std::uint8_t level, std::string_view text) override;
+    void log(LogLevel level, std::string_view text) override;
     void load_ban_list() override;
     const shell::BanList& ban_list() override;
 

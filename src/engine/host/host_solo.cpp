@@ -78,7 +78,7 @@ const std::vector<shell::CampaignLevel>* solo_levels(SoloState& solo, const Data
         std::vector<shell::CampaignLevel> levels =
             shell::load_campaign_levels(data.assets.asset_root);
         if (levels.empty()) {
-            console_log(log, 1, "shell: no solo levels");
+            console_log(log, LogLevel::warning, "shell: no solo levels");
             return nullptr;
         }
         solo.levels = std::move(levels);
@@ -126,11 +126,12 @@ std::optional<gameplay::SoloStart> begin_solo_level(SoloState& solo, const DataP
             return gameplay::SoloStart{path, read_solo_level_rules(*level), run.position,
                                        run.level_number};
         }
-        console_log(log, 1,
+        console_log(log, LogLevel::warning,
                     "solo: " + path + " is not in the game data; level " +
                         std::to_string(run.level_number) + " skipped");
         if (attempts == 0) {
-            console_log(log, 1, "solo: no level of the campaign is in the game data");
+            console_log(log, LogLevel::warning,
+                        "solo: no level of the campaign is in the game data");
             return std::nullopt;
         }
         --attempts;

@@ -54,7 +54,8 @@ void log_report(UserDataPart& user, ConsoleLog& log, const shell::UserFileReport
 void write_rendered(UserDataPart& user, ConsoleLog& log, std::string_view name,
                     const Result<std::string>& text) {
     if (!text) {
-        console_log(log, 2, "saves: write " + std::string(name) + ": " + text.error());
+        console_log(log, LogLevel::error,
+                    "saves: write " + std::string(name) + ": " + text.error());
         return;
     }
     write_user_file(user, log, name, *text);
@@ -65,7 +66,7 @@ void write_rendered(UserDataPart& user, ConsoleLog& log, std::string_view name,
 void merge_outside_settings(UserDataPart& user, ConsoleLog& log, shell::Vars entries,
                             std::string_view source) {
     for (const std::string& line : shell::cut_long_setting_texts(entries)) {
-        console_log(log, 1, std::string(source) + ": " + line);
+        console_log(log, LogLevel::warning, std::string(source) + ": " + line);
     }
     shell::merge_settings(user.vars, entries);
 }
@@ -121,7 +122,7 @@ void load_ban_list(UserDataPart& user, ConsoleLog& log) {
         note_unreadable(user.files, report);
     };
     const auto unreadable = [&](const std::string& why) {
-        console_log(log, 1, "ban list " + name + ": " + why);
+        console_log(log, LogLevel::warning, "ban list " + name + ": " + why);
         keep_aside_on_write();
     };
     auto bytes = platform::read_whole_file(path);
@@ -138,7 +139,7 @@ void load_ban_list(UserDataPart& user, ConsoleLog& log) {
     // goes aside before the list replaces it, so that the refused entry can
     // be mended by hand.
     for (const shell::RefusedBan& refused : read->refused) {
-        console_log(log, 1,
+        console_log(log, LogLevel::warning,
                     "ban list " + name + ": the ban at line " + std::to_string(refused.line) +
                         " is left out: " + refused.error);
     }
@@ -201,7 +202,7 @@ Status store_ban_list(UserDataPart& user, ConsoleLog& log, std::string_view name
 void save_ban_list(UserDataPart& user, ConsoleLog& log, std::int64_t now) {
     const std::string name(shell::kBanListFileName);
     if (auto stored = store_ban_list(user, log, name, now); !stored) {
-        console_log(log, 1, "ban list " + name + ": " + stored.error());
+        console_log(log, LogLevel::warning, "ban list " + name + ": " + stored.error());
     }
 }
 
@@ -214,7 +215,8 @@ void write_ban_list(UserDataPart& user, ConsoleLog& log, std::string_view name, 
         stored = store_ban_list(user, log, name, now);
     }
     if (!stored) {
-        console_log(log, 1, "BanList::export " + std::string(name) + ": " + stored.error());
+        console_log(log, LogLevel::warning,
+                    "BanList::export " + std::string(name) + ": " + stored.error());
     }
 }
 
@@ -286,7 +288,7 @@ void load_prefs_file(UserDataPart& user, ConsoleLog& log, const assets::AssetInd
         }
     }
     if (!bytes) {
-        console_log(log, 2, "Missing file: " + std::string(path));
+        console_log(log, LogLevel::error, "Missing file: " + std::string(path));
         return;
     }
     const std::string text = assets::latin1_to_string(*bytes);

@@ -57,7 +57,7 @@ std::int32_t leading_int(std::string_view text) {
 
 void start_target_practice(ConsoleLog& log, LegacyGuiPart& legacy, DialogEffects& effects,
                            const RulesPart& rules, std::optional<shell::SettingValue>& time_scale) {
-    console_log(log, 0, "*** Initial Control Object");
+    console_log(log, LogLevel::normal, "*** Initial Control Object");
     if (!play_gui_is_content(legacy)) {
         set_dialog_content(legacy, effects, LegacyGui::PlayGui);
     }

@@ -37,7 +37,7 @@ void LocalGames::connect_local_client(gameplay::HostHooks& hooks, ClientSideEven
 
     const std::string reason = rules_connect_check(rules_, hooks, "local");
     if (!reason.empty()) {
-        console_log(log_, 0, "Local connection rejected: " + reason);
+        console_log(log_, LogLevel::normal, "Local connection rejected: " + reason);
         client_side.connection_event({ConnectionEvent::Rejected{reason}});
         link_.server_end.reset();
         end_client_session(link_, rules_, hooks, client_side, server);
@@ -45,7 +45,7 @@ void LocalGames::connect_local_client(gameplay::HostHooks& hooks, ClientSideEven
     }
     client_.client_play.lagging = false;
     rules_client_enters(rules_, link_, hooks, server, connect_args);
-    console_log(log_, 0, "Local connection established");
+    console_log(log_, LogLevel::normal, "Local connection established");
 }
 
 void LocalGames::connect_with_args(gameplay::HostHooks& hooks, ClientSideEvents& client_side,

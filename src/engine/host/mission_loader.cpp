@@ -69,8 +69,8 @@ std::string mission_in_assets(const DataPart& data, std::string_view path) {
 
 void MissionLoader::phase_1(std::string_view sequence, std::string_view mission,
                             std::string_view track) {
-    console_log(log_, 0, "*** New Mission: " + std::string(mission));
-    console_log(log_, 0, "*** Phase 1: Download Definitions & Targets");
+    console_log(log_, LogLevel::normal, "*** New Mission: " + std::string(mission));
+    console_log(log_, LogLevel::normal, "*** Phase 1: Download Definitions & Targets");
     loading_.named_mission = mission_in_assets(data_, mission);
     close_chat_line(client_.client_play.chat, legacy_, effects_);
     set_loading_status(loading_, "Loading defs...");
@@ -84,18 +84,18 @@ void MissionLoader::phase_1(std::string_view sequence, std::string_view mission,
 }
 
 void MissionLoader::phase_2(std::string_view sequence) {
-    console_log(log_, 0, "*** Phase 2: Download Mission Objects");
+    console_log(log_, LogLevel::normal, "*** Phase 2: Download Mission Objects");
     set_loading_status(loading_, "Loading objects...");
     send_client_command(link_, session_, gameplay::MissionStartPhaseAck{2, std::string(sequence)});
 }
 
 void MissionLoader::phase_3(std::string_view sequence, std::string_view mission_path) {
-    console_log(log_, 0, "*** Phase 3: Mission Lighting");
+    console_log(log_, LogLevel::normal, "*** Phase 3: Mission Lighting");
     loading_.phase3_sequence = std::string(sequence);
     loading_.mission_path = mission_in_assets(data_, mission_path);
     queue_host_event(
         link_, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}}, std::nullopt});
-    console_log(log_, 2, "Lighting mission....");
+    console_log(log_, LogLevel::error, "Lighting mission....");
     file_lighting_timer(timers_);
     set_loading_status(loading_, "Lighting mission...");
     loading_.lighting_pending = true;
@@ -151,7 +151,7 @@ void MissionLoader::on_connection_event(const ConnectionEvent& event) {
                     loading_, platform::format_f64(static_cast<double>(loading_.object_count) /
                                                    static_cast<double>(loading_.object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
-                console_log(log_, 0, "Mission lighting done");
+                console_log(log_, LogLevel::normal, "Mission lighting done");
                 set_full_bar(loading_);
                 loading_.lighting_pending = false;
                 send_client_command(link_, session_,

@@ -93,7 +93,7 @@ std::optional<std::string> EngineMenuHost::save_roster(UserDataPart& user, Conso
     }
     if (!stored) {
         const std::string file(shell::kPlayersFileName);
-        console_log(log, 2, "saves: write " + file + ": " + stored.error());
+        console_log(log, LogLevel::error, "saves: write " + file + ": " + stored.error());
         return save_failure_message(file, stored.error());
     }
     return std::nullopt;

@@ -142,7 +142,7 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
             apply_audio_settings(g.host.frame, g.host.user, g.host.audio.get(), g.host.console.log);
         !saved) {
         const std::string file(shell::kSettingsFileName);
-        console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
+        console_log(g.host.console.log, LogLevel::error, "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =
             PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
     }
@@ -207,7 +207,7 @@ void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
     shell::set_setting_string(g.host.user.vars, "mods.enabled", join_texts(names, "\t"));
     if (Status saved = store_settings(g.host.user, g.host.console.log); !saved) {
         const std::string file(shell::kSettingsFileName);
-        console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
+        console_log(g.host.console.log, LogLevel::error, "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =
             PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
     }
@@ -234,12 +234,12 @@ void EngineMenuHost::open_address(ConsoleLog& log, std::string_view address,
     // Only web pages of ours: an address that is not https:// is never
     // handed to the desktop, whatever named it.
     if (!kr::starts_with_ignore_ascii_case(address, "https://")) {
-        console_log(log, 1,
+        console_log(log, LogLevel::warning,
                     std::string(prefix) + "not a web page address: " + std::string(address));
         return;
     }
     if (Status opened = links_.open_with(platform::kDesktopOpener, address); !opened) {
-        console_log(log, 1, std::string(prefix) + opened.error());
+        console_log(log, LogLevel::warning, std::string(prefix) + opened.error());
     }
 }
 

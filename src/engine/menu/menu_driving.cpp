@@ -37,8 +37,6 @@ namespace {
 using menu::Screen;
 using menu::TeamChoice;
 
-constexpr std::uint8_t kMenuLine = 1;
-
 void begin_load_stats(MenuEngine& engine, std::string_view message) {
     if (engine.load_stats) {
         render::load_stats_begin(message, *engine.load_stats);
@@ -101,7 +99,7 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
         return;
     }
     if (!select_solo_level(host.solo, host.data, host.console.log, 1)) {
-        console_log(host.console.log, kMenuLine, "menu: no solo levels");
+        console_log(host.console.log, LogLevel::warning, "menu: no solo levels");
         return;
     }
     show_local_lives(host.client, host.link, host.rules);
@@ -114,7 +112,8 @@ void start_solo_at(MenuStates& menus, MenuEngine& engine, std::uint32_t n) {
     HostContext& host = engine.host;
     restore_round_length(menus, host);
     if (!select_solo_level(host.solo, host.data, host.console.log, n)) {
-        console_log(host.console.log, kMenuLine, "menu: no solo level " + std::to_string(n));
+        console_log(host.console.log, LogLevel::warning,
+                    "menu: no solo level " + std::to_string(n));
         return;
     }
     show_local_lives(host.client, host.link, host.rules);
@@ -140,7 +139,7 @@ void quick_play(MenuStates& menus, MenuEngine& engine) {
     const std::optional<shell::MapListing> pick = shell::pick_quick_play_map(maps, state);
     host.menu.random_pick_state = static_cast<std::uint32_t>(state);
     if (!pick) {
-        console_log(host.console.log, kMenuLine, "menu: Quick Play: no map of worlds 1-3");
+        console_log(host.console.log, LogLevel::warning, "menu: Quick Play: no map of worlds 1-3");
         return;
     }
     gameplay::ServerState& server = change_server_state(host.rules);
@@ -159,7 +158,7 @@ void start_custom_from_menu(MenuStates& menus, MenuEngine& engine, const menu::C
     if (game.mission.empty() || !assets::asset_exists(host.data.assets, game.mission)) {
         const std::string why =
             game.mission.empty() ? "No map chosen." : "Map not found: " + game.mission;
-        console_log(host.console.log, kMenuLine, "menu: custom game: " + why);
+        console_log(host.console.log, LogLevel::warning, "menu: custom game: " + why);
         menus.shell.notice = why;
         return;
     }

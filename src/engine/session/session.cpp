@@ -51,14 +51,15 @@ void handle_session_bytes(SessionBlock& block, SessionHost& host, ClientId id,
     net::TextTable table;
     auto decoded = decode_session_message(bytes, table);
     if (!decoded.ok()) {
-        host.log(1, format_text("Client %u: bad message dropped", id));
+        host.log(LogLevel::warning, format_text("Client %u: bad message dropped", id));
         return;
     }
     SessionMessage& message = *decoded;
     if (auto* command = std::get_if<session::Command>(&message)) {
         if (std::holds_alternative<gameplay::ObjectCommand>(command->command)) {
-            host.log(1, format_text("Client %u: command %s refused", id,
-                                    gameplay::client_command_to_script(command->command).name));
+            host.log(LogLevel::warning,
+                     format_text("Client %u: command %s refused", id,
+                                 gameplay::client_command_to_script(command->command).name));
             return;
         }
         for (std::string* text : gameplay::client_command_args(command->command)) {
@@ -79,7 +80,7 @@ void handle_session_bytes(SessionBlock& block, SessionHost& host, ClientId id,
         }
         host.queue_phase_three(id);
     } else {
-        host.log(1, format_text("Client %u: unexpected message", id));
+        host.log(LogLevel::warning, format_text("Client %u: unexpected message", id));
     }
 }
 
@@ -161,8 +162,9 @@ void handle_disconnected(SessionBlock& block, SessionHost& host,
     block.connection_map.erase(found);
     // The reason is the peer's own text: it may not start lines of its own
     // in the server's log.
-    host.log(0, format_text("Client %u dropped: %s", id,
-                            gameplay::strip_control_chars(event.reason.text()).c_str()));
+    host.log(LogLevel::normal,
+             format_text("Client %u dropped: %s", id,
+                         gameplay::strip_control_chars(event.reason.text()).c_str()));
     if (auto client = block.clients.find(id); client != block.clients.end()) {
         client->second.connection.reset();
         client->second.drop_pending = true;
@@ -259,7 +261,7 @@ void session_poll(SessionBlock& block, SessionHost& host) {
     if (block.stats_interval && now - block.last_stats >= *block.stats_interval) {
         block.last_stats = now;
         for (const auto& line : report_net_stats(block, host)) {
-            host.log(0, line);
+            host.log(LogLevel::normal, line);
         }
     }
 }

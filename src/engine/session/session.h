@@ -33,6 +33,7 @@
 #include "net/simulated_link.h"
 #include "net/tagged_text.h"
 #include "shell/banlist.h"
+#include "shell/log_level.h"
 
 // The session layer of a game server: who may join (session_admission.h),
 // one record per remote player, the server's port (session_port.h), the
@@ -43,6 +44,8 @@
 // state of them all, and passes what else the layer needs through
 // SessionHost.
 namespace kr::engine {
+
+using shell::LogLevel;
 
 using ClientInput = net::ClientInputState<game::TankInput>;
 
@@ -72,7 +75,7 @@ public:
 
     // The setting's value as text, "" when it is not set.
     virtual std::string setting(std::string_view key) = 0;
-    virtual void log(std::uint8_t level, std::string_view text) = 0;
+    virtual void log(shell::LogLevel level, std::string_view text) = 0;
     // Loaded from the user data directory when the port first opens.
     virtual void load_ban_list() = 0;
     virtual const shell::BanList& ban_list() = 0;

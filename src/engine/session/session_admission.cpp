@@ -129,8 +129,8 @@ void decide_connect(SessionBlock& block, SessionHost& host,
     }
     record_it->second.connection = *connection;
     block.connection_map[*connection] = id;
-    host.log(0, format_text("Connection established: %u from %s", id,
-                            net::address_text(request.address).c_str()));
+    host.log(LogLevel::normal, format_text("Connection established: %u from %s", id,
+                                           net::address_text(request.address).c_str()));
     host.rules_client_enters(id, *texts);
 }
 
@@ -197,8 +197,8 @@ std::uint64_t password_digest(std::string_view password) {
 void reject_pending_connect(SessionBlock& block, SessionHost& host,
                             const net::ServerEvent::ConnectionRequest& request,
                             std::string_view reason, net::NetTime now) {
-    host.log(0, "Connect request from " + net::address_text(request.address) +
-                    " rejected: " + std::string(reason));
+    host.log(LogLevel::normal, "Connect request from " + net::address_text(request.address) +
+                                   " rejected: " + std::string(reason));
     if (!block.server) {
         return;
     }

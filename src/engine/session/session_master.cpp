@@ -28,7 +28,7 @@ void start_resolution(SessionBlock& block, SessionHost& host, const std::string&
     if (!started) {
         // Tried again at the next poll; the text stays unresolved until then.
         block.resolve_wanted = true;
-        host.log(1, "Master list: could not start the resolver; trying again");
+        host.log(LogLevel::warning, "Master list: could not start the resolver; trying again");
         return;
     }
     block.resolve_wanted = false;
@@ -57,7 +57,8 @@ void report_unresolved(SessionBlock& block, SessionHost& host,
             block.unresolved_told.end()) {
             continue;
         }
-        host.log(1, "master server " + entry + ": cannot resolve (" + reason + "); retrying");
+        host.log(LogLevel::warning,
+                 "master server " + entry + ": cannot resolve (" + reason + "); retrying");
         block.unresolved_told.push_back(entry);
     }
 }
@@ -75,12 +76,14 @@ void report_when_due(MasterStatus& entry, SessionHost& host, net::NetTime now) {
     }
     const std::string master = net::address_text(entry.master);
     if (entry.registered && entry.public_address) {
-        host.log(0, format_text("Master server %s: listed; this server's internet address is %s",
-                                master.c_str(), net::address_text(*entry.public_address).c_str()));
+        host.log(LogLevel::normal,
+                 format_text("Master server %s: listed; this server's internet address is %s",
+                             master.c_str(), net::address_text(*entry.public_address).c_str()));
         entry.told = true;
     } else if (whole_seconds_passed(now, entry.since, kUnlistedReportSeconds)) {
-        host.log(0, format_text("Master server %s: not listed (no answer for %u s); still trying",
-                                master.c_str(), static_cast<unsigned>(kUnlistedReportSeconds)));
+        host.log(LogLevel::normal,
+                 format_text("Master server %s: not listed (no answer for %u s); still trying",
+                             master.c_str(), static_cast<unsigned>(kUnlistedReportSeconds)));
         entry.told = true;
     }
 }

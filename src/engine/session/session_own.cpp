@@ -37,7 +37,7 @@ void handle_client_disconnect(SessionBlock& block, SessionHost& host,
     } else if (!std::holds_alternative<R::Closed>(reason.detail)) {
         event = ServerConnectionEvent{Kind::Failed, text};
     }
-    host.log(0, "Connection ended: " + gameplay::strip_control_chars(text));
+    host.log(LogLevel::normal, "Connection ended: " + gameplay::strip_control_chars(text));
     block.client.reset();
     const auto own = block.own_id;
     if (!own) {
@@ -80,7 +80,7 @@ void session_poll_client(SessionBlock& block, SessionHost& host, net::NetTime no
         block.client->poll(now);
         for (auto& event : block.client->take_events()) {
             if (std::holds_alternative<net::ClientEvent::Connected>(event.detail)) {
-                host.log(0, "Connection accepted");
+                host.log(LogLevel::normal, "Connection accepted");
                 if (block.own_id) {
                     host.queue_connection_event(*block.own_id, {});
                 }
@@ -97,7 +97,7 @@ void session_poll_client(SessionBlock& block, SessionHost& host, net::NetTime no
                 }
                 auto decoded = decode_session_message(message->bytes, block.server_text_table);
                 if (!decoded.ok()) {
-                    host.log(1, "Server sent a bad message");
+                    host.log(LogLevel::warning, "Server sent a bad message");
                     continue;
                 }
                 if (auto* shot = std::get_if<session::ObjectEventMessage>(&*decoded)) {
@@ -131,7 +131,7 @@ void client_send_message(SessionBlock& block, const SessionMessage& message) {
 }
 
 void leave_server(SessionBlock& block, SessionHost& host, ClientId id, std::string_view reason) {
-    host.log(1, reason);
+    host.log(LogLevel::warning, reason);
     if (auto client = std::move(block.client)) {
         const auto now = session_now(block);
         if (client->state() == net::ClientState::Connected) {

@@ -57,13 +57,14 @@ void open_server_port(SessionBlock& block, SessionHost& host, bool allow) {
         config.build = protocol_identity(block);
         config.max_connections = block.max_connections;
         block.server = std::make_unique<net::NetServer>(std::move(link.socket), config);
-        host.log(0, "Server listening on " + net::address_text(local));
+        host.log(LogLevel::normal, "Server listening on " + net::address_text(local));
         block.unbound_ports.clear();
         return;
     }
     block.unbound_ports = candidates;
-    host.log(1, format_text("allowConnections: could not open UDP port %u: %s",
-                            static_cast<unsigned>(candidates.front()), last_error.c_str()));
+    host.log(LogLevel::warning,
+             format_text("allowConnections: could not open UDP port %u: %s",
+                         static_cast<unsigned>(candidates.front()), last_error.c_str()));
 }
 
 std::optional<net::SocketAddress> server_local_address(const SessionBlock& block) {
@@ -98,14 +99,16 @@ void update_port_mapping(SessionBlock& block, SessionHost& host) {
     }
     block.port_mapping_logged = status;
     if (status.state == PortMappingReport::State::Mapped) {
-        host.log(0, format_text("Router port mapping (%s): %s:%u -> UDP %u", status.method.c_str(),
-                                status.external_address.value_or("?").c_str(),
-                                static_cast<unsigned>(status.external_port),
-                                static_cast<unsigned>(port)));
+        host.log(
+            LogLevel::normal,
+            format_text("Router port mapping (%s): %s:%u -> UDP %u", status.method.c_str(),
+                        status.external_address.value_or("?").c_str(),
+                        static_cast<unsigned>(status.external_port), static_cast<unsigned>(port)));
     } else if (status.state == PortMappingReport::State::Failed) {
-        host.log(1, format_text("Router port mapping failed (%s); forward UDP %u by hand for "
-                                "internet players",
-                                status.failure.c_str(), static_cast<unsigned>(port)));
+        host.log(LogLevel::warning,
+                 format_text("Router port mapping failed (%s); forward UDP %u by hand for "
+                             "internet players",
+                             status.failure.c_str(), static_cast<unsigned>(port)));
     }
 }
 

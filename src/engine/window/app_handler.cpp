@@ -231,7 +231,7 @@ void AppHandler::enter_game(WindowSystem& system, std::shared_ptr<Window> window
                                                    *install_folder);
             !recorded) {
             console_log(
-                engine->host->console.log, 2,
+                engine->host->console.log, LogLevel::error,
                 "saves: write " + std::string(shell::kSettingsFileName) + ": " + recorded.error());
         }
     }
@@ -473,7 +473,7 @@ void AppHandler::setup_frame(WindowSystem& system) {
         enter_game(system, std::move(window), finished.assets, finished.install);
         if (mode_ == AppMode::Game) {
             for (const std::string& line : import::import_report_text(finished.report)) {
-                console_log(engine_->host->console.log, 0, "import: " + line);
+                console_log(engine_->host->console.log, LogLevel::normal, "import: " + line);
             }
         }
     } else if (std::holds_alternative<import::import_outcome::KeepCurrentData>(outcome)) {

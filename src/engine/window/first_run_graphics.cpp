@@ -87,7 +87,7 @@ void choose_first_run_graphics(ConsolePart& console, UserDataPart& user,
     }
     shell::set_detail_level(user.vars, kCheapDetailLevel);
     write_render_settings(user.vars, render::cheap_render_settings());
-    console_log(console.log, 0,
+    console_log(console.log, LogLevel::normal,
                 "First start on " + adapter.name +
                     ", a software rasteriser: the graphics start with the cheap settings");
     save_settings(user, console.log);

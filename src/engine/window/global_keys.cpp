@@ -61,10 +61,10 @@ SetupKeys new_setup_keys(const std::optional<std::filesystem::path>& user_dir, b
         keys.maps, sources,
         gameplay::program_bind_conditions(std::string(platform::built_os_name())));
     for (const std::string& line : report.error_lines) {
-        console_log(keys.console, 2, line);
+        console_log(keys.console, LogLevel::error, line);
     }
     for (const std::string& notice : report.notices) {
-        console_log(keys.console, 1, notice);
+        console_log(keys.console, LogLevel::warning, notice);
     }
     return keys;
 }

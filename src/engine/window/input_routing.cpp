@@ -145,7 +145,7 @@ void release_all_bindings(Engine& engine) {
         line += " ";
         line += gameplay::bind_action_name(released.action);
     }
-    console_log(host.console.log, 0, line);
+    console_log(host.console.log, LogLevel::normal, line);
 }
 
 void update_cursor_capture(Engine& engine) {
@@ -163,20 +163,20 @@ void update_cursor_capture(Engine& engine) {
         if (window.set_grab(GrabMode::Locked)) {
             window.set_cursor_visible(false);
             engine.cursor_mode = CursorMode::Locked;
-            console_log(engine.host->console.log, 0, "Mouse captured (Locked)");
+            console_log(engine.host->console.log, LogLevel::normal, "Mouse captured (Locked)");
         } else if (window.set_grab(GrabMode::Confined)) {
             window.set_cursor_visible(false);
             const DisplayMode size = window.inner_size();
             (void)window.set_cursor_position(static_cast<std::int32_t>(size.width * 0.5),
                                              static_cast<std::int32_t>(size.height * 0.5));
             engine.cursor_mode = CursorMode::Confined;
-            console_log(engine.host->console.log, 0, "Mouse captured (Confined)");
+            console_log(engine.host->console.log, LogLevel::normal, "Mouse captured (Confined)");
         }
     } else if (!want && engine.cursor_mode != CursorMode::Released) {
         (void)window.set_grab(GrabMode::None);
         window.set_cursor_visible(true);
         engine.cursor_mode = CursorMode::Released;
-        console_log(engine.host->console.log, 0, "Mouse released");
+        console_log(engine.host->console.log, LogLevel::normal, "Mouse released");
     }
 }
 

@@ -114,7 +114,8 @@ void MenuLayers::render_tank_preview(Engine& engine, render::GuiLayer& layer, do
             menu.preview, gpu, engine.host->menu.states ? &*engine.host->menu.states : nullptr,
             static_cast<float>(seconds));
         !drawn.ok()) {
-        console_log(engine.host->console.log, 1, "garage preview: " + drawn.error());
+        console_log(engine.host->console.log, LogLevel::warning,
+                    "garage preview: " + drawn.error());
     }
 }
 

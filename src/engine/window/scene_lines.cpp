@@ -15,7 +15,7 @@ namespace {
 struct QueuedLines final : render::KeptLines {
     void flush(ConsoleLog& console) {
         for (const std::string& line : take()) {
-            console_log(console, 0, line);
+            console_log(console, LogLevel::normal, line);
         }
     }
 };

@@ -43,7 +43,7 @@ std::optional<render::Renderer> SceneLayers::make_renderer(Engine& engine,
                                 render::renderer_scene_of(scene), settings, shared);
     if (!made) {
         ++renderers_created;
-        console_log(engine.host->console.log, 1, "scene: " + made.error());
+        console_log(engine.host->console.log, LogLevel::warning, "scene: " + made.error());
         return std::nullopt;
     }
     count_renderer(engine, settings);
@@ -52,7 +52,7 @@ std::optional<render::Renderer> SceneLayers::make_renderer(Engine& engine,
 
 void SceneLayers::count_renderer(Engine& engine, const render::RenderSettings& settings) {
     ++renderers_created;
-    console_log(engine.host->console.log, 0,
+    console_log(engine.host->console.log, LogLevel::normal,
                 "Renderer: " + render::describe_render_settings(settings));
 }
 
@@ -221,12 +221,12 @@ void SceneLayers::rebuild_scene(Engine& engine) {
         }();
         flush_render_lines(engine);
         if (!outcome) {
-            console_log(host.console.log, 1, "scene: " + outcome.error());
+            console_log(host.console.log, LogLevel::warning, "scene: " + outcome.error());
             return;
         }
         built = std::move(outcome).value();
     }
-    console_log(host.console.log, 0,
+    console_log(host.console.log, LogLevel::normal,
                 "Scene built: " + built->display_name + " (" +
                     std::to_string(built->terrain_vertices.size()) + " terrain vertices)");
     if (!scene.scene) {

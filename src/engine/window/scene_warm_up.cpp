@@ -100,7 +100,7 @@ std::optional<render::scene::RenderScene> warm_up_scene(SceneWarmUp& warm, Engin
     Result<render::scene::RenderScene> built =
         build_mission_scene(engine, *warm.shared, *warm.inputs);
     if (!built) {
-        console_log(host.console.log, 1, "scene: warm-up: " + built.error());
+        console_log(host.console.log, LogLevel::warning, "scene: warm-up: " + built.error());
         return std::nullopt;
     }
     return std::move(built).value();
@@ -287,7 +287,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 graphics.device, graphics.queue, graphics.frame->surface_format, empty, settings(),
                 *warm.shared);
             if (!made) {
-                console_log(engine.host->console.log, 1, "scene: " + made.error());
+                console_log(engine.host->console.log, LogLevel::warning, "scene: " + made.error());
             }
             if (++warm.empty_renderers == kEmptyRenderers) {
                 warm.stage = WarmUpStage::kept_programs;
@@ -310,7 +310,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                 warm.renderer = std::move(made).value();
                 warm.stage = WarmUpStage::preload;
             } else {
-                console_log(engine.host->console.log, 1, "scene: " + made.error());
+                console_log(engine.host->console.log, LogLevel::warning, "scene: " + made.error());
                 warm.stage = stage_after_scene(warm);
             }
             return;

@@ -99,7 +99,7 @@ std::optional<std::string> write_screenshot(assets::AssetIndex& files, ConsoleLo
         });
     }
     auto failed = [&](const std::string& error) {
-        console_log(console, 1, "screenShot(" + path + "): " + error);
+        console_log(console, LogLevel::warning, "screenShot(" + path + "): " + error);
         return std::nullopt;
     };
     auto png = assets::encode_png(rgba, width, height);
@@ -113,7 +113,7 @@ std::optional<std::string> write_screenshot(assets::AssetIndex& files, ConsoleLo
     // In the system's own form: on Windows the user folder's backslashes and
     // the asset path's slashes meet in it, and the separator is one.
     const std::string shown = platform::path_text(std::filesystem::path(*written).make_preferred());
-    console_log(console, 0, "Screenshot saved: " + shown);
+    console_log(console, LogLevel::normal, "Screenshot saved: " + shown);
     return shown;
 }
 
@@ -207,7 +207,8 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
         if (auto written = write_test_mark(mark, pixels, target.width, target.height,
                                            {engine.title_shown, painted, camera, hud});
             !written.ok()) {
-            console_log(host.console.log, 1, "mark " + mark + ": " + written.error());
+            console_log(host.console.log, LogLevel::warning,
+                        "mark " + mark + ": " + written.error());
         }
     }
 }

@@ -11,8 +11,6 @@ namespace kr::engine {
 
 namespace {
 
-constexpr std::uint8_t kErrorLevel = 2;
-
 // The classes the audio side keeps a database of.
 bool is_sound_class(std::string_view class_name) {
     return equals_ignore_ascii_case(class_name, "SoundDef") ||
@@ -21,7 +19,7 @@ bool is_sound_class(std::string_view class_name) {
 }
 
 void log_data_file_error(GameDataHost& host, std::string_view error) {
-    console_log(host.console, kErrorLevel, "data file: " + std::string(error));
+    console_log(host.console, LogLevel::error, "data file: " + std::string(error));
 }
 
 // An undeclared name is the same problem when its def, field and target
@@ -124,7 +122,7 @@ void rebuild_gameplay_data(GameDataHost& host) {
                                                    return same_problem(old, problem);
                                                });
         if (!known) {
-            console_log(host.console, kErrorLevel,
+            console_log(host.console, LogLevel::error,
                         "data: " + gameplay::format_data_problem(problem));
         }
     }

@@ -59,9 +59,10 @@ struct MemoryHost {
     }
     std::size_t sent() const { return network->log.size(); }
     bool logged(std::uint8_t level, const std::string& text) const {
-        return std::any_of(
-            host.console.log.lines.begin(), host.console.log.lines.end(),
-            [&](const ConsoleLine& l) { return l.level == level && l.text == text; });
+        return std::any_of(host.console.log.lines.begin(), host.console.log.lines.end(),
+                           [&](const ConsoleLine& l) {
+                               return static_cast<std::uint8_t>(l.level) == level && l.text == text;
+                           });
     }
 };
 

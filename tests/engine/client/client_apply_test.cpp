@@ -377,7 +377,7 @@ TEST_F(ClientApply, UnknownTankDefinitionIsForgottenWithALine) {
     ASSERT_EQ(console_lines("net: no tank def NoSuchTank"), 1u);
     for (const ConsoleLine& line : host.console.log.lines) {
         if (line.text == "net: no tank def NoSuchTank") {
-            EXPECT_EQ(line.level, 1);
+            EXPECT_EQ(line.level, LogLevel::warning);
         }
     }
     apply();

@@ -215,7 +215,7 @@ struct JoiningHost {
     }
     bool logged(const std::string& text, std::uint8_t level) const {
         for (const ConsoleLine& line : host.console.log.lines) {
-            if (line.text == text && line.level == level) {
+            if (line.text == text && static_cast<std::uint8_t>(line.level) == level) {
                 return true;
             }
         }

@@ -66,7 +66,7 @@ protected:
     Texts log() const {
         Texts out;
         for (const ConsoleLine& line : host.console.log.lines) {
-            out.push_back(std::to_string(line.level) + " " + line.text);
+            out.push_back(std::to_string(static_cast<int>(line.level)) + " " + line.text);
         }
         return out;
     }
@@ -385,7 +385,7 @@ TEST_F(BootScript, UnreadableSoundListRegistersNothing) {
     register_boot_sounds(host.data, host.console.log, host.audio.get(), "interface");
     EXPECT_TRUE(audio_->calls.empty());
     ASSERT_EQ(host.console.log.lines.size(), 1u);
-    EXPECT_EQ(host.console.log.lines[0].level, 2);
+    EXPECT_EQ(host.console.log.lines[0].level, LogLevel::error);
     EXPECT_EQ(host.console.log.lines[0].text.rfind("data file: ", 0), 0u);
 }
 

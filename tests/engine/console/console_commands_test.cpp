@@ -119,7 +119,7 @@ TEST_F(ConsoleCommands, WaitingLinesRunInOrderAndWhatTheyLogIsShownWithoutEcho) 
 
 TEST_F(ConsoleCommands, WhatACommandLogsIsShownWithoutEchoAfterTheLogStoppedKeepingLines) {
     set("server.name", "Box");
-    host.console.log.lines.assign(kConsoleLogMaxLines, ConsoleLine{0, "old"});
+    host.console.log.lines.assign(kConsoleLogMaxLines, ConsoleLine{LogLevel::normal, "old"});
     EXPECT_EQ(type({"echo one", "get server.name"}), "one\nserver.name = Box\n");
     EXPECT_EQ(host.console.log.lines.size(), kConsoleLogMaxLines);
 }
@@ -649,7 +649,7 @@ TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
         (void)console;
         HostContext host;
         host.console.log = open_console_log(user, true);
-        console_log(host.console.log, 0, "first");
+        console_log(host.console.log, LogLevel::normal, "first");
         // The writer finds the output gone, and the next line learns it.
         const bool written = host.console.log.output->wait_written(std::chrono::seconds(10));
         auto [sender, input] = make_console_channel();

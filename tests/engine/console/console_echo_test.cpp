@@ -144,7 +144,7 @@ TEST_F(ConsoleEcho, LinesThatFindTheOutputFullStillReachTheFileAndTheCountFollow
     {
         ConsoleLog log = open_log(100);
         for (int i = 0; i < 9 + 1234; ++i) {
-            console_log(log, 0, line);
+            console_log(log, LogLevel::normal, line);
             expected_file += line + "\n";
         }
         EXPECT_EQ(log.lines.size(), 9u + 1234u);
@@ -158,20 +158,20 @@ TEST_F(ConsoleEcho, LinesThatFindTheOutputFullStillReachTheFileAndTheCountFollow
         EXPECT_EQ(file(), expected_file);
 
         const std::string counted = "console: 1,235 lines not echoed: the output is not being read";
-        console_log(log, 0, "after");
+        console_log(log, LogLevel::normal, "after");
         expected_file += counted + "\nafter\n";
         write_output(log);
         EXPECT_EQ(written(), expected_output + counted + "\nafter\n");
         EXPECT_EQ(file(), expected_file);
         ASSERT_EQ(log.lines.size(), 9u + 1234u + 2u);
-        EXPECT_EQ(log.lines[9 + 1234].level, 1u);
+        EXPECT_EQ(log.lines[9 + 1234].level, LogLevel::warning);
         EXPECT_EQ(log.lines[9 + 1234].text, counted);
         EXPECT_EQ(log.lines.back().text, "after");
 
         // Never read again: the count of what waits goes to the file at the
         // end.
         for (int i = 0; i < 9 + 1234; ++i) {
-            console_log(log, 0, line);
+            console_log(log, LogLevel::normal, line);
             expected_file += line + "\n";
         }
     }
@@ -200,14 +200,14 @@ TEST_F(ConsoleEcho, AFailedOutputStopsTheEchoAndTheLogSaysWhyOnce) {
         sink_ = RecordingSink{};
         {
             ConsoleLog log = open_log(1024);
-            console_log(log, 0, "first");
+            console_log(log, LogLevel::normal, "first");
             sink_.failure = c.failure;
             write_output(log);
             EXPECT_TRUE(log.echo);
-            console_log(log, 0, "next");
+            console_log(log, LogLevel::normal, "next");
             EXPECT_FALSE(log.echo);
             console_output_line(log, "an answer");
-            console_log(log, 0, "last");
+            console_log(log, LogLevel::normal, "last");
             EXPECT_EQ(file(), std::string("first\n") + c.note + "next\nlast\n");
             EXPECT_EQ(log.lines.size(), c.failure.gone ? 3u : 4u);
         }

@@ -127,10 +127,10 @@ TEST_F(ConsoleLogTest, WritesEachLineToStdoutFileAndMemory) {
     EXPECT_TRUE(log.echo);
 
     std::string out = capture_stdout(log, [&] {
-        console_log(log, 0, "[server] started");
-        console_log(log, 1, "warning: low ammo");
-        console_log(log, 2, "two\nlines");
-        console_log(log, 0, "");
+        console_log(log, LogLevel::normal, "[server] started");
+        console_log(log, LogLevel::warning, "warning: low ammo");
+        console_log(log, LogLevel::error, "two\nlines");
+        console_log(log, LogLevel::normal, "");
     });
     const std::string expected = "[server] started\nwarning: low ammo\ntwo\nlines\n\n";
     EXPECT_EQ(out, expected);
@@ -138,8 +138,10 @@ TEST_F(ConsoleLogTest, WritesEachLineToStdoutFileAndMemory) {
     EXPECT_EQ(read_file(log_path()), expected);
 
     ASSERT_EQ(log.lines.size(), 4u);
-    const ConsoleLine kKept[] = {
-        {0, "[server] started"}, {1, "warning: low ammo"}, {2, "two\nlines"}, {0, ""}};
+    const ConsoleLine kKept[] = {{LogLevel::normal, "[server] started"},
+                                 {LogLevel::warning, "warning: low ammo"},
+                                 {LogLevel::error, "two\nlines"},
+                                 {LogLevel::normal, ""}};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(log.lines[i].level, kKept[i].level);
@@ -154,7 +156,7 @@ TEST_F(ConsoleLogTest, NewRunEmptiesTheOldLogBeforeItsFirstLine) {
     ConsoleLog log = open_console_log(user_dir(), false);
     ASSERT_TRUE(log.file);
     EXPECT_EQ(read_file(log_path()), "");
-    console_log(log, 0, "first");
+    console_log(log, LogLevel::normal, "first");
     EXPECT_EQ(read_file(log_path()), "first\n");
 }
 
@@ -162,7 +164,7 @@ TEST_F(ConsoleLogTest, CreatesMissingParentFolders) {
     const fs::path deep = root_ / "a" / "b" / "c";
     ConsoleLog log = open_console_log(deep, false);
     ASSERT_TRUE(log.file);
-    console_log(log, 0, "x");
+    console_log(log, LogLevel::normal, "x");
     EXPECT_EQ(read_file(deep / "logs" / "console.log"), "x\n");
 }
 
@@ -180,7 +182,8 @@ TEST_F(ConsoleLogTest, WithoutAFileStillEchoesAndKeeps) {
         SCOPED_TRACE(c.label);
         ConsoleLog log = open_console_log(c.dir, true);
         EXPECT_FALSE(log.file);
-        std::string out = capture_stdout(log, [&] { console_log(log, 1, "still here"); });
+        std::string out =
+            capture_stdout(log, [&] { console_log(log, LogLevel::warning, "still here"); });
         EXPECT_EQ(out, "still here\n");
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].text, "still here");
@@ -189,7 +192,7 @@ TEST_F(ConsoleLogTest, WithoutAFileStillEchoesAndKeeps) {
 
 TEST_F(ConsoleLogTest, EchoOffKeepsStdoutSilent) {
     ConsoleLog log = open_console_log(user_dir(), false);
-    std::string out = capture_stdout(log, [&] { console_log(log, 0, "quiet"); });
+    std::string out = capture_stdout(log, [&] { console_log(log, LogLevel::normal, "quiet"); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(read_file(log_path()), "quiet\n");
     EXPECT_EQ(log.lines.size(), 1u);
@@ -200,7 +203,7 @@ TEST_F(ConsoleLogTest, KeepsOnlyTheFirstLinesButWritesEveryOne) {
     const std::size_t total = kConsoleLogMaxLines + 1;
     std::string out = capture_stdout(log, [&] {
         for (std::size_t i = 0; i < total; ++i) {
-            console_log(log, 0, "line " + std::to_string(i));
+            console_log(log, LogLevel::normal, "line " + std::to_string(i));
         }
     });
     ASSERT_EQ(log.lines.size(), kConsoleLogMaxLines);
@@ -230,7 +233,7 @@ TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) 
     for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
         const std::string& text = lines[i % 3];
         counted += console_line_memory(text);
-        console_log(log, 0, text);
+        console_log(log, LogLevel::normal, text);
     }
     const std::size_t full = heap_in_use();
     EXPECT_EQ(console_line_memory("short"), 0u);
@@ -242,7 +245,7 @@ TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) 
     }
 
     for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
-        console_log(log, 0, net);
+        console_log(log, LogLevel::normal, net);
     }
     if (kGlibcHeapFigures) {
         EXPECT_LT(heap_in_use(), full + 4096);
@@ -264,10 +267,10 @@ TEST_F(ConsoleLogTest, FailedStdoutWriteStopsTheEchoAndTheFileSaysWhy) {
     bool panicked = false;
     with_stdout(full, [&] {
         try {
-            console_log(log, 0, "lost");
+            console_log(log, LogLevel::normal, "lost");
             settle(log);
-            console_log(log, 0, "kept");
-            console_log(log, 0, "and kept");
+            console_log(log, LogLevel::normal, "kept");
+            console_log(log, LogLevel::normal, "and kept");
         } catch (const platform::Panic&) {
             panicked = true;
         }
@@ -279,7 +282,7 @@ TEST_F(ConsoleLogTest, FailedStdoutWriteStopsTheEchoAndTheFileSaysWhy) {
               "lost\nconsole: the echo to standard output stopped: No space left on device\n"
               "kept\nand kept\n");
     ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[1].level, 1u);
+    EXPECT_EQ(log.lines[1].level, LogLevel::warning);
 }
 
 TEST_F(ConsoleLogTest, NoStdoutAtAllLosesEchoSilently) {
@@ -289,7 +292,7 @@ TEST_F(ConsoleLogTest, NoStdoutAtAllLosesEchoSilently) {
     bool panicked = false;
     with_stdout(-1, [&] {
         try {
-            console_log(log, 0, "nowhere to echo");
+            console_log(log, LogLevel::normal, "nowhere to echo");
             settle(log);
         } catch (const platform::Panic&) {
             panicked = true;

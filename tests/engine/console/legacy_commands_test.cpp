@@ -96,7 +96,7 @@ TEST_F(LegacyCommands, ToggleLogModeFromFiveTurnsLoggingOffThenOn) {
     EXPECT_EQ(log_texts(), (std::vector<std::string>{"Setting console logging to off...",
                                                      "Setting console logging to on..."}));
     for (const ConsoleLine& line : host.console.log.lines) {
-        EXPECT_EQ(line.level, 0);
+        EXPECT_EQ(line.level, LogLevel::normal);
     }
 }
 

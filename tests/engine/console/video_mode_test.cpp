@@ -91,7 +91,7 @@ TEST_F(VideoMode, InitLogsTheModeThenChecksTheProfile) {
         init_video_mode(fresh.frame, fresh.user.vars, fresh.console.log, "Korvel");
         ASSERT_GE(fresh.console.log.lines.size(), 2u);
         EXPECT_EQ(fresh.console.log.lines[0].text, c.line);
-        EXPECT_EQ(fresh.console.log.lines[0].level, 0);
+        EXPECT_EQ(fresh.console.log.lines[0].level, LogLevel::normal);
         EXPECT_EQ(fresh.console.log.lines[1].text, "Checking video card profiles...");
     }
 }

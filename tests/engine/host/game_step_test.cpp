@@ -124,7 +124,7 @@ TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {
     auto built_lines = lines_starting("Simulation:");
     ASSERT_EQ(built_lines.size(), 1u);
     EXPECT_EQ(built_lines[0].text, expected);
-    EXPECT_EQ(built_lines[0].level, 0);
+    EXPECT_EQ(built_lines[0].level, LogLevel::normal);
     const std::int64_t clock = built.world.clock_ms;
 
     // The local player comes through the load phases and gets its tank.
@@ -157,7 +157,7 @@ TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {
     for (const ConsoleLine& line : host.console.log.lines) {
         // The lighting line of the load's third phase is the one at level 2.
         if (line.text != "Lighting mission....") {
-            EXPECT_NE(line.level, 2) << line.text;
+            EXPECT_NE(line.level, LogLevel::error) << line.text;
         }
     }
 }
@@ -414,7 +414,7 @@ TEST_F(GameStep, AWorldThatDoesNotBuildIsLoggedOnceAndTriedAgainOnlyForANewMissi
     auto failures = lines_starting("simulation: ");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].text, "simulation: terrain missing.ter not found");
-    EXPECT_EQ(failures[0].level, 1);
+    EXPECT_EQ(failures[0].level, LogLevel::warning);
 
     host.mission.loaded->generation = 41;
     tick_mission_step(host);

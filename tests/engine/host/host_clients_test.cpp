@@ -91,7 +91,7 @@ TEST_F(HostClientsTest, SixteenRemotePlayersPassEveryLoadPhaseAndEnterTheGameBes
     EXPECT_EQ(state.bot_ids->size(), 8u);
     EXPECT_EQ(state.client_ids.size(), kPlayers);
     for (const ConsoleLine& line : host.console.log.lines) {
-        EXPECT_NE(line.level, 2) << line.text;
+        EXPECT_NE(line.level, LogLevel::error) << line.text;
     }
 }
 

@@ -110,7 +110,7 @@ TEST(HostRulesHooksSettings, SettingsTimersAndTheConsole) {
     hooks.console_print("one");
     hooks.console_error("two");
     ASSERT_EQ(host.console.log.lines.size(), 2u);
-    EXPECT_EQ(host.console.log.lines[1].level, 2);
+    EXPECT_EQ(host.console.log.lines[1].level, LogLevel::error);
 
     hooks.set_port_request("  -5");
     EXPECT_EQ(host.session.block.requested_port, 0);
@@ -211,7 +211,7 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     for (const ConsoleLine& line : host.console.log.lines) {
         // The lighting line of the load's third phase is the one at level 2.
         if (line.text != "Lighting mission....") {
-            EXPECT_NE(line.level, 2) << line.text;
+            EXPECT_NE(line.level, LogLevel::error) << line.text;
         }
     }
     EXPECT_TRUE(hooks.has_mission());
@@ -228,7 +228,7 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     for (const ConsoleLine& line : host.console.log.lines) {
         // The lighting line of the load's third phase is the one at level 2.
         if (line.text != "Lighting mission....") {
-            EXPECT_NE(line.level, 2) << line.text;
+            EXPECT_NE(line.level, LogLevel::error) << line.text;
         }
     }
     // The download progress, then the objects, then the game.

@@ -91,7 +91,7 @@ TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveIts
     for (const ConsoleLine& line : host.console.log.lines) {
         // The lighting line of the load's third phase is the one at level 2.
         if (line.text != "Lighting mission....") {
-            EXPECT_NE(line.level, 2) << line.text;
+            EXPECT_NE(line.level, LogLevel::error) << line.text;
         }
     }
     // The local player passed its load phases too and has its tank.

@@ -25,8 +25,8 @@
 #include "game/world.h"
 #include "game/world_step.h"
 #include "gameplay/server_state.h"
-#include "platform/file_read.h"
 #include "platform/ascii.h"
+#include "platform/file_read.h"
 #include "platform/panic.h"
 #include "support/dev_asset_dir.h"
 #include "support/loaded_mission.h"
@@ -80,7 +80,7 @@ protected:
     std::vector<std::string> errors() const {
         std::vector<std::string> out;
         for (const ConsoleLine& line : console_.lines) {
-            if (line.level == 2) {
+            if (line.level == LogLevel::error) {
                 out.push_back(line.text);
             }
         }
@@ -452,7 +452,7 @@ TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBra
     const Status started = start_mission_on_server(host, &state, *name);
     ASSERT_TRUE(started.ok()) << started.error();
     for (const ConsoleLine& line : console.lines) {
-        EXPECT_NE(line.level, 2) << line.text;
+        EXPECT_NE(line.level, LogLevel::error) << line.text;
     }
     EXPECT_EQ(state.mission_name, "missions/kr1_5.ron");
     ASSERT_TRUE(mission.loaded.has_value());
@@ -542,7 +542,7 @@ TEST_F(HostMissionBuiltin, EveryShippedMissionLoadsWithItsSpawnGroups) {
         const Status started = start_mission_on_server(host, &state, "missions/" + file);
         ASSERT_TRUE(started.ok()) << started.error();
         for (const ConsoleLine& line : console.lines) {
-            EXPECT_NE(line.level, 2) << line.text;
+            EXPECT_NE(line.level, LogLevel::error) << line.text;
         }
         console.lines.clear();
         ASSERT_TRUE(mission.loaded.has_value());

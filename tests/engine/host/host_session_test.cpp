@@ -209,7 +209,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
         std::this_thread::yield();
     }
     for (const ConsoleLine& line : host.console.log.lines) {
-        EXPECT_NE(line.level, 2) << line.text;
+        EXPECT_NE(line.level, LogLevel::error) << line.text;
     }
     EXPECT_TRUE(connected);
     EXPECT_TRUE(acked);

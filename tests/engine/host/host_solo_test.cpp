@@ -214,7 +214,7 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     // The loading's lighting line is the only one of level 2.
     for (const ConsoleLine& line : host.console.log.lines) {
         if (line.text != "Lighting mission....") {
-            EXPECT_NE(line.level, 2) << line.text;
+            EXPECT_NE(line.level, LogLevel::error) << line.text;
         }
     }
     remove_missions({"kr1_1"});

@@ -135,12 +135,12 @@ TEST(HostNotes, UserFileImportsAndWarningsBecomeSavesLines) {
     EXPECT_EQ(host.console.log.lines[0].text,
               "saves: imported game/client/prefs.cs + game/server/prefs.cs into settings.ron "
               "(the old file stays as a backup)");
-    EXPECT_EQ(host.console.log.lines[0].level, 0);
+    EXPECT_EQ(host.console.log.lines[0].level, LogLevel::normal);
     EXPECT_EQ(host.console.log.lines[1].text,
               "saves: imported game/client/players.cs into players.ron (the old file stays as "
               "a backup)");
     EXPECT_EQ(host.console.log.lines[2].text, "saves: hiscores.cs: not read");
-    EXPECT_EQ(host.console.log.lines[2].level, 1);
+    EXPECT_EQ(host.console.log.lines[2].level, LogLevel::warning);
 }
 
 TEST(HostSeeds, RandomPickSeedKeepsTheLowBitsWithTheLowestSet) {
@@ -183,7 +183,7 @@ TEST_F(HostTest, TheUserDataImportIsLoggedOnceTheLogIsOpen) {
         SCOPED_TRACE(line.text);
         EXPECT_EQ(line.text.rfind("user data: ", 0), 0u);
     }
-    EXPECT_EQ(host->console.log.lines.front().level, 0);
+    EXPECT_EQ(host->console.log.lines.front().level, LogLevel::normal);
     // The lines reached the log file too, and the import did its work.
     host->console.log.file.reset();
     const std::string log = read(user() / "logs" / "console.log");
@@ -221,7 +221,7 @@ TEST_F(HostTest, ABootedHostSavesSettingsAndBansThatReadBack) {
     ASSERT_FALSE(host->console.log.lines.empty());
     bool saving = false;
     for (const ConsoleLine& line : host->console.log.lines) {
-        saving = saving || (line.text == "Saving settings" && line.level == 0);
+        saving = saving || (line.text == "Saving settings" && line.level == LogLevel::normal);
     }
     EXPECT_TRUE(saving);
 
@@ -251,8 +251,8 @@ TEST_F(HostTest, AFailedSaveIsAConsoleErrorAndShutDownGoesOn) {
     shutdown_and_save(*host, hooks);
     bool reported = false;
     for (const ConsoleLine& line : host->console.log.lines) {
-        reported =
-            reported || (line.level == 2 && line.text.rfind("saves: write settings.ron: ", 0) == 0);
+        reported = reported || (line.level == LogLevel::error &&
+                                line.text.rfind("saves: write settings.ron: ", 0) == 0);
     }
     EXPECT_TRUE(reported);
     EXPECT_TRUE(fs::exists(user() / "banlist.ron"));
@@ -423,7 +423,7 @@ TEST_F(HostTickTest, AudioUpkeepTextsBecomeConsoleWarnings) {
     host_tick(host, hooks, steps);
     ASSERT_EQ(host.console.log.lines.size(), 1u);
     EXPECT_EQ(host.console.log.lines[0].text, "audio: device lost");
-    EXPECT_EQ(host.console.log.lines[0].level, 1);
+    EXPECT_EQ(host.console.log.lines[0].level, LogLevel::warning);
 }
 
 TEST_F(HostTickTest, ARemoteClientsEventRunsOnlyWhileTheSessionLayerKnowsIt) {

@@ -60,7 +60,7 @@ protected:
         std::vector<std::string> found;
         for (const ConsoleLine& line : host.console.log.lines) {
             if (line.text.rfind(prefix, 0) == 0) {
-                found.push_back(std::to_string(line.level) + " " + line.text);
+                found.push_back(std::to_string(static_cast<int>(line.level)) + " " + line.text);
             }
         }
         return found;

@@ -75,7 +75,7 @@ protected:
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         for (const ConsoleLine& line : host.console.log.lines) {
-            out.push_back(std::to_string(line.level) + " " + line.text);
+            out.push_back(std::to_string(static_cast<int>(line.level)) + " " + line.text);
         }
         return out;
     }

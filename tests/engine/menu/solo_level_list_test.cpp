@@ -26,11 +26,11 @@ protected:
     }
 
     std::size_t no_levels_lines() const {
-        return static_cast<std::size_t>(
-            std::count_if(host.console.log.lines.begin(), host.console.log.lines.end(),
-                          [](const ConsoleLine& line) {
-                              return line.text == "shell: no solo levels" && line.level == 1;
-                          }));
+        return static_cast<std::size_t>(std::count_if(
+            host.console.log.lines.begin(), host.console.log.lines.end(),
+            [](const ConsoleLine& line) {
+                return line.text == "shell: no solo levels" && line.level == LogLevel::warning;
+            }));
     }
 
     HostContext host;

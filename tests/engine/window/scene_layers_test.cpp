@@ -204,7 +204,7 @@ TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
     EXPECT_FALSE(host.frame.scene_rebuild_requested);
     ASSERT_FALSE(host.console.log.lines.empty());
     EXPECT_EQ(host.console.log.lines.back().text, "scene: mission has no Terrain");
-    EXPECT_EQ(host.console.log.lines.back().level, 1);
+    EXPECT_EQ(host.console.log.lines.back().level, LogLevel::warning);
     EXPECT_TRUE(scene_frame(*f.engine).scene);
     EXPECT_TRUE(scene_frame(*f.engine).renderer);
     EXPECT_EQ(f.layers->renderers_created, 1u);

@@ -99,7 +99,7 @@ struct Screenshots : test::TempDirTest {
     std::vector<std::string> lines(std::uint8_t level) const {
         std::vector<std::string> texts;
         for (const auto& line : f.engine->host->console.log.lines) {
-            if (line.level == level) {
+            if (static_cast<std::uint8_t>(line.level) == level) {
                 texts.push_back(line.text);
             }
         }

@@ -434,7 +434,7 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
     EXPECT_EQ(window->grab, GrabMode::Locked);
     EXPECT_FALSE(window->cursor_visible);
     EXPECT_EQ(log_texts(), std::vector<std::string>{"Mouse captured (Locked)"});
-    EXPECT_EQ(host().console.log.lines.back().level, 0);
+    EXPECT_EQ(host().console.log.lines.back().level, LogLevel::normal);
 
     push(FocusEvent{false});
     EXPECT_EQ(engine.cursor_mode, CursorMode::Released);

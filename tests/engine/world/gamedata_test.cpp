@@ -70,7 +70,8 @@ protected:
     std::vector<std::string> lines_starting(std::string_view prefix, std::uint8_t level) const {
         std::vector<std::string> out;
         for (const ConsoleLine& line : console_.lines) {
-            if (line.level == level && line.text.compare(0, prefix.size(), prefix) == 0) {
+            if (static_cast<std::uint8_t>(line.level) == level &&
+                line.text.compare(0, prefix.size(), prefix) == 0) {
                 out.push_back(line.text);
             }
         }
@@ -189,7 +190,7 @@ TEST_F(GameDataTest, CategoryNamesAreMatchedWholeInAnyCase) {
             EXPECT_TRUE(console_.lines.empty());
         } else {
             ASSERT_EQ(console_.lines.size(), 1u);
-            EXPECT_EQ(console_.lines[0].level, 2);
+            EXPECT_EQ(console_.lines[0].level, LogLevel::error);
             EXPECT_NE(console_.lines[0].text.find(c.file), std::string::npos)
                 << console_.lines[0].text;
         }
