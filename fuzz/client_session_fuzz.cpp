@@ -100,7 +100,7 @@ private:
         client_ =
             std::make_unique<kr::fuzz::FuzzHost>(kr::fuzz::harness_network(), false, address_);
         engine::join_remote_server(client_->host.link, client_->host.client, client_->host.loading,
-                                   client_->host.user, "10.0.0.1:28000", "", "Remy");
+                                   client_->host.user, {"10.0.0.1:28000", "", "Remy"});
         for (;;) {
             {
                 const std::lock_guard lock(client_->host.client.pending_join->mutex);

@@ -66,7 +66,8 @@ struct FuzzHost {
         host.rules.server_state = gameplay::new_server_state();
         host.client_side = &sink;
         sink.host = &host;
-        shell::set_setting_value(host.user.vars, "server.display_on_master", shell::TextForm{"never"});
+        shell::set_setting_value(host.user.vars, "server.display_on_master",
+                                 shell::TextForm{"never"});
         if (server) {
             test::use_memory_network(host, network);
         } else {
@@ -106,14 +107,15 @@ struct FuzzHost {
         const auto& lines = host.console.log.lines;
         for (; lines_checked < lines.size(); ++lines_checked) {
             require(lines[lines_checked].text.find_first_of("\r\n") == std::string::npos);
-            require(lines[lines_checked].level <= 2);
+            require(lines[lines_checked].level <= engine::LogLevel::error);
         }
         require(host.session.block.clients.size() <= host.session.block.max_connections);
         require(host.session.block.connection_map.size() <= host.session.block.clients.size());
         require(host.rules.match.pending_objects.size() <= 64);
         require(host.link.events.size() <= 4096);
         if (host.rules.server_state) {
-            require(host.rules.server_state->client_ids.size() <= host.session.block.max_connections + 1);
+            require(host.rules.server_state->client_ids.size() <=
+                    host.session.block.max_connections + 1);
         }
     }
 };

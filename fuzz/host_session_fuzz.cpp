@@ -185,8 +185,8 @@ public:
         // address) is dropped at the connection's time-out. A join still
         // in flight (its handshake's next datagram sent at the last tick)
         // is read first, so that it cannot arrive in the next input's run.
-        for (int i = 0; i < 600 && (!server_.host.session.block.clients.empty() || server_has_mail());
-             ++i) {
+        for (int i = 0;
+             i < 600 && (!server_.host.session.block.clients.empty() || server_has_mail()); ++i) {
             tick();
         }
         Player::network()->log.clear();

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest = rest.subspan(start + length);
         kr::engine::legacy_console_command(host, action, value);
         if (host.console.key_functions.pending_screenshot) {
-            require(host.console.key_functions.pending_screenshot->starts_with("screenshots/screenshot_") &&
+            require(host.console.key_functions.pending_screenshot->starts_with(
+                        "screenshots/screenshot_") &&
                     host.console.key_functions.pending_screenshot->find("..") == std::string::npos);
         }
         require(host.legacy.dialogs.size() <= 64);

@@ -31,7 +31,8 @@ TEST_F(KorvelJoinedDrive, OnALosslessLinkThePredictedTankAgreesWithTheServerToTh
         start_window(dev(), {"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"},
                      drive_script(), {"KR_NET_DEBUG=1"});
     const auto logs_both = [&] { return logs() + "--- server\n" + server_out() + server_err(); };
-    const std::optional<PredictionLine> prediction = drive(logs_both, DriveUntil::TheLooksWithoutBots);
+    const std::optional<PredictionLine> prediction =
+        drive(logs_both, DriveUntil::TheLooksWithoutBots);
     ASSERT_TRUE(prediction);
     std::cout << "prediction: " << prediction->mispredicted << " of " << prediction->reconciles
               << " reconciles mispredicted\n";

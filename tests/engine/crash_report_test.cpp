@@ -74,7 +74,9 @@ protected:
 #endif
     }
 
-    std::string crash_log() const { return read(dir_ / "data" / "logs" / "crash.log"); }
+    std::string crash_log() const {
+        return read(dir_ / "data" / "logs" / "crash.log");
+    }
 
     // The lines of a text, split at line feeds.
     static Texts lines(const std::string& text) {

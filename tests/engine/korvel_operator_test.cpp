@@ -110,7 +110,7 @@ protected:
         const std::optional<std::uint16_t> port = listening_port(process);
         ASSERT_TRUE(port) << out() << err();
         (void)join_remote_server(host.link, host.client, host.loading, host.user,
-                                 "127.0.0.1:" + std::to_string(*port), "");
+                                 {"127.0.0.1:" + std::to_string(*port), ""});
         ASSERT_TRUE(tick_client_until(parts, [&] {
             return host.client.client_replication &&
                    host.client.client_replication->snapshots_received > 0;

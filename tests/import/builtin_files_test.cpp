@@ -263,7 +263,8 @@ TEST_F(BuiltinRefresh, WriteNamesTheFolderOrFileThatFailed) {
         {dir_ / "missions" / "kr1_5.ter", text(dir_ / "missions") + ": Not a directory"},
         {dir_ / "missions" / "sub" / "x.png",
          text(dir_ / "missions" / "sub") + ": Not a directory"},
-        {dir_ / "sky" / "moon.dml", text(dir_ / "sky" / "moon.dml") + ": " + folder_opened_as_file()},
+        {dir_ / "sky" / "moon.dml",
+         text(dir_ / "sky" / "moon.dml") + ": " + folder_opened_as_file()},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(text(c.path));

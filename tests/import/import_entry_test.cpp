@@ -193,7 +193,9 @@ protected:
                   "printf '%s\\n' \"$answer\"\n");
         fs::permissions(dir_ / "bin" / name, fs::perms::owner_all);
     }
-    void answer(const std::string& line) { std::ofstream(dir_ / "answer") << line << "\n"; }
+    void answer(const std::string& line) {
+        std::ofstream(dir_ / "answer") << line << "\n";
+    }
     std::vector<std::string> calls() {
         std::vector<std::string> lines;
         std::istringstream in(read(dir_ / "calls"));

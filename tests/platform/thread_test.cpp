@@ -268,9 +268,7 @@ TEST(ThreadScratch, AUseAfterItsCleanupGetsAFreshObjectThatGoesToo) {
     const int alive = g_counted_alive.load();
     auto thread = Thread::start("scratch", 0, []() -> Status {
         at_thread_end(
-            [](void*) {
-                g_value_after_cleanup = thread_scratch<CountedTag, Counted>().value;
-            },
+            [](void*) { g_value_after_cleanup = thread_scratch<CountedTag, Counted>().value; },
             nullptr);
         thread_scratch<CountedTag, Counted>().value = 7;
         return {};

@@ -112,9 +112,11 @@ TEST(EffectsScene, OneExplosionEmitsMovesAndExpiresItsParticles) {
     // The fire ball is half way from start size 1 to end size 3.
     std::vector<SpriteInstance> sprites = build_effect_sprites(state);
     ASSERT_EQ(sprites.size(), 2u);
-    EXPECT_EQ(std::filesystem::path(sprites[0].texture_path), std::filesystem::path("/assets/fx/debris.png"));
+    EXPECT_EQ(std::filesystem::path(sprites[0].texture_path),
+              std::filesystem::path("/assets/fx/debris.png"));
     EXPECT_TRUE(sprites[0].additive);
-    EXPECT_EQ(std::filesystem::path(sprites[1].texture_path), std::filesystem::path("/assets/fx/boom.png"));
+    EXPECT_EQ(std::filesystem::path(sprites[1].texture_path),
+              std::filesystem::path("/assets/fx/boom.png"));
     EXPECT_EQ(sprites[1].size, 2.0f);
     EXPECT_FALSE(sprites[1].additive);
 

@@ -332,8 +332,8 @@ TEST_F(FrameGlassTest, SurfacesShowWhereTheirTexelsHaveAlphaAndGlassAlways) {
             gpu::Texture target = red_output(g, kSize, kSize);
             EXPECT_TRUE(render_frame(*r, {g.device, g.queue, target.create_view(), kSize, kSize},
                                      view, 0.0f));
-            return test::rgba_pixel_at(read_texture_pixels(g.device, g.queue, target, kSize,
-                                                           kSize, TextureFormat::rgba8unorm),
+            return test::rgba_pixel_at(read_texture_pixels(g.device, g.queue, target, kSize, kSize,
+                                                           TextureFormat::rgba8unorm),
                                        kSize, kSize / 2, kSize / 2);
         };
         DynamicInstance instance;

@@ -64,7 +64,7 @@ struct ClientMachine {
             return false;
         }
         (void)engine::join_remote_server(host.link, host.client, host.loading, host.user,
-                                         "127.0.0.1:" + std::to_string(local->port), "");
+                                         {"127.0.0.1:" + std::to_string(local->port), ""});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (host.client.pending_join && std::chrono::steady_clock::now() < deadline) {
             engine::poll_pending_join(host.client, host.session, host.link, host.console.log);

@@ -116,9 +116,9 @@ inline render::gpu::BufferBinding whole(const render::gpu::Buffer& buffer) {
 #define KR_HEADLESS_GPU_UNMADE(error) FAIL() << (error)
 #endif
 // Fails or (on Windows) skips the test unless `made` holds a HeadlessGpu.
-#define KR_HEADLESS_GPU_REQUIRE(made)            \
-    if (!(made).ok()) {                          \
-        KR_HEADLESS_GPU_UNMADE((made).error());  \
+#define KR_HEADLESS_GPU_REQUIRE(made)           \
+    if (!(made).ok()) {                         \
+        KR_HEADLESS_GPU_UNMADE((made).error()); \
     }
 #define KR_HEADLESS_GPU(gpu)                           \
     auto gpu##_made = ::kr::test::make_headless_gpu(); \

@@ -124,7 +124,7 @@ protected:
     JoinedPlay play_joined_until(std::uint16_t port, std::chrono::milliseconds length, Done done) {
         engine::HostParts parts(host, hooks);
         (void)engine::join_remote_server(host.link, host.client, host.loading, host.user,
-                                         "127.0.0.1:" + std::to_string(port), "");
+                                         {"127.0.0.1:" + std::to_string(port), ""});
         game::TankInput forward;
         forward.throttle = 1.0f;
         const auto received = [&]() -> std::pair<std::uint32_t, std::uint64_t> {

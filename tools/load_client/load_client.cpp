@@ -79,7 +79,7 @@ void LoadClient::start_join(Clock::time_point now) {
     entered_ = false;
     session_.emplace();
     (void)engine::join_remote_server(host_.link, host_.client, host_.loading, host_.user,
-                                     options_.server, "", name_);
+                                     {options_.server, "", name_});
     last_spawn_ = now;
 }
 

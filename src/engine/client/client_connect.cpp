@@ -370,18 +370,17 @@ void poll_pending_join(ClientPart& client, SessionPart& session, LocalLink& link
 }
 
 ClientId join_remote_server(LocalLink& link, ClientPart& client, LoadingScreen& loading,
-                            const UserDataPart& user, std::string_view address_text,
-                            std::string_view password, std::optional<std::string> name,
-                            std::optional<std::string> team) {
+                            const UserDataPart& user, const RemoteJoin& join) {
     ++link.local_counter;
     const ClientId id = link.local_counter;
     link.local_sessions.insert(id);
     link.player_session = id;
     std::vector<std::string> texts = {
-        name ? *name : shell::get_setting_string(user.vars, "player.name"),
-        team ? *team : shell::get_setting_string(user.vars, "player.team"),
+        join.name ? *join.name : shell::get_setting_string(user.vars, "player.name"),
+        join.team ? *join.team : shell::get_setting_string(user.vars, "player.team"),
         shell::get_setting_string(user.vars, "player.tank")};
-    (void)connect_to_server(client, loading, user, id, address_text, password, std::move(texts));
+    (void)connect_to_server(client, loading, user, id, join.address_text, join.password,
+                            std::move(texts));
     return id;
 }
 

@@ -109,14 +109,20 @@ bool connect_to_server(ClientPart& client, LoadingScreen& loading, const UserDat
 // session. Does nothing while the lookup runs or when no join waits.
 void poll_pending_join(ClientPart& client, SessionPart& session, LocalLink& link, ConsoleLog& log);
 
+// Where a player joins and as whom: without a name or team the settings
+// player.name and player.team speak for the player.
+struct RemoteJoin {
+    std::string_view address_text;
+    std::string_view password;
+    std::optional<std::string> name = std::nullopt;
+    std::optional<std::string> team = std::nullopt;
+};
+
 // The host's join: a new session id for the player at this machine, the
 // connect texts (the given name and team, else player.name and player.team,
 // then player.tank) and connect_to_server. The session id.
 ClientId join_remote_server(LocalLink& link, ClientPart& client, LoadingScreen& loading,
-                            const UserDataPart& user, std::string_view address_text,
-                            std::string_view password,
-                            std::optional<std::string> name = std::nullopt,
-                            std::optional<std::string> team = std::nullopt);
+                            const UserDataPart& user, const RemoteJoin& join);
 
 // Ends the session of this machine's player on another machine's server:
 // its connection is closed with `reason` ("reconnect" before the next join,

@@ -345,8 +345,9 @@ void start_client(HostContext& host) {
     if (!host.console.boot.connect_address.empty()) {
         // An empty team: the server gives the player its default team.
         (void)join_remote_server(
-            host.link, host.client, host.loading, host.user, host.console.boot.connect_address, "",
-            shell::get_setting_string(host.user.vars, "player.name"), std::string());
+            host.link, host.client, host.loading, host.user,
+            {host.console.boot.connect_address, "",
+             shell::get_setting_string(host.user.vars, "player.name"), std::string()});
     }
 }
 

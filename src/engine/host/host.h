@@ -152,8 +152,18 @@ struct HostContext {
     // The legacy screens' effects on this host.
     HostDialogEffects dialog_effects{*this};
     // The client's side of a mission's loading and the menu's join.
-    MissionLoader mission_loader{console.log,    loading, link,  session, client, legacy,
-                                 dialog_effects, data,    audio, timers,  rules,  time_scale};
+    MissionLoader mission_loader{{.log = console.log,
+                                  .loading = loading,
+                                  .link = link,
+                                  .session = session,
+                                  .client = client,
+                                  .legacy = legacy,
+                                  .effects = dialog_effects,
+                                  .data = data,
+                                  .audio = audio,
+                                  .timers = timers,
+                                  .rules = rules,
+                                  .time_scale = time_scale}};
     ServerJoin server_join{legacy, dialog_effects, time_scale, link, client, loading, user};
     // The receiver of the server's game messages for the player here.
     ServerMessageReceiver server_messages{{.client = client,

@@ -203,7 +203,8 @@ void PlayerSounds::play(gameplay::PlayerId player, std::uint16_t sound,
                         const std::optional<audio::Vec3>& position) {
     audio::AudioBackend* audio = audio_.get();
     if (!data_.gameplay_data || sound >= data_.gameplay_data->sounds.entries.size()) {
-        console_log(log_, LogLevel::warning, "sound " + std::to_string(sound) + " is not in the sound table");
+        console_log(log_, LogLevel::warning,
+                    "sound " + std::to_string(sound) + " is not in the sound table");
         return;
     }
     if (!audio) {

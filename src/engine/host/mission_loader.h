@@ -34,24 +34,37 @@ struct SessionPart;
 // passes only what the server's message or the connection event carries.
 class MissionLoader {
 public:
-    // `audio` is the host's output, null while the host runs without sound.
-    MissionLoader(ConsoleLog& log, LoadingScreen& loading, LocalLink& link, SessionPart& session,
-                  ClientPart& client, LegacyGuiPart& legacy, DialogEffects& effects,
-                  const DataPart& data, const std::unique_ptr<audio::AudioBackend>& audio,
-                  HostTimers& timers, const RulesPart& rules,
-                  std::optional<shell::SettingValue>& time_scale)
-        : log_(log),
-          loading_(loading),
-          link_(link),
-          session_(session),
-          client_(client),
-          legacy_(legacy),
-          effects_(effects),
-          data_(data),
-          audio_(audio),
-          timers_(timers),
-          rules_(rules),
-          time_scale_(time_scale) {}
+    // The parts a mission load touches, named where the host makes the
+    // loader.
+    struct Parts {
+        ConsoleLog& log;
+        LoadingScreen& loading;
+        LocalLink& link;
+        SessionPart& session;
+        ClientPart& client;
+        LegacyGuiPart& legacy;
+        DialogEffects& effects;
+        const DataPart& data;
+        // The host's output, null while the host runs without sound.
+        const std::unique_ptr<audio::AudioBackend>& audio;
+        HostTimers& timers;
+        const RulesPart& rules;
+        std::optional<shell::SettingValue>& time_scale;
+    };
+
+    explicit MissionLoader(const Parts& p)
+        : log_(p.log),
+          loading_(p.loading),
+          link_(p.link),
+          session_(p.session),
+          client_(p.client),
+          legacy_(p.legacy),
+          effects_(p.effects),
+          data_(p.data),
+          audio_(p.audio),
+          timers_(p.timers),
+          rules_(p.rules),
+          time_scale_(p.time_scale) {}
     MissionLoader(const MissionLoader&) = delete;
     MissionLoader& operator=(const MissionLoader&) = delete;
 

@@ -14,9 +14,10 @@ void ServerJoin::join(std::string_view address, std::string_view password, std::
     time_scale_ = shell::SettingValue::Int{1};
     legacy_.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
     prepare_to_load(legacy_, effects_);
-    (void)join_remote_server(link_, client_, loading_, user_, address, password,
-                             shell::get_setting_string(user_.vars, "player.name"),
-                             std::string(team));
+    (void)join_remote_server(
+        link_, client_, loading_, user_,
+        {address, password, shell::get_setting_string(user_.vars, "player.name"),
+         std::string(team)});
 }
 
 }  // namespace kr::engine

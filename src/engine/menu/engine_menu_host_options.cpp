@@ -142,7 +142,8 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
             apply_audio_settings(g.host.frame, g.host.user, g.host.audio.get(), g.host.console.log);
         !saved) {
         const std::string file(shell::kSettingsFileName);
-        console_log(g.host.console.log, LogLevel::error, "saves: write " + file + ": " + saved.error());
+        console_log(g.host.console.log, LogLevel::error,
+                    "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =
             PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
     }
@@ -207,7 +208,8 @@ void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
     shell::set_setting_string(g.host.user.vars, "mods.enabled", join_texts(names, "\t"));
     if (Status saved = store_settings(g.host.user, g.host.console.log); !saved) {
         const std::string file(shell::kSettingsFileName);
-        console_log(g.host.console.log, LogLevel::error, "saves: write " + file + ": " + saved.error());
+        console_log(g.host.console.log, LogLevel::error,
+                    "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =
             PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
     }

@@ -727,7 +727,8 @@ TEST_F(ClientApplyLoopback, AJoinedClientMakesEveryTankOfTheServer) {
     HostParts server_parts(host, hooks);
     test::ClientMachine machine(host);
     HostContext& client = machine.host;
-    (void)join_remote_server(client.link, client.client, client.loading, client.user, address, "");
+    (void)join_remote_server(client.link, client.client, client.loading, client.user,
+                             {address, ""});
 
     // Every live tank of the server stands in the client's world.
     const auto all_made = [&] {

@@ -228,7 +228,7 @@ TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
     joining.host.session.block.own_id = 3;
     const ClientId id =
         join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
-                           joining.host.user, "nowhere.example", "");
+                           joining.host.user, {"nowhere.example", ""});
     // The lookup runs on its own thread: the call returns at once.
     EXPECT_TRUE(joining.host.client.pending_join);
     joining.finish_lookup();
@@ -247,7 +247,7 @@ TEST(ClientConnect, AnAddressWithLineBreaksIsQuotedOnOneLine) {
     // A game argument can carry any byte; the console keeps one line a line.
     JoiningHost joining;
     (void)join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
-                             joining.host.user, "192.0.2.1\r\n:1", "");
+                             joining.host.user, {"192.0.2.1\r\n:1", ""});
     joining.finish_lookup();
     EXPECT_TRUE(joining.logged("connect: could not resolve 192.0.2.1\\r\\n:1", 1));
     ASSERT_EQ(joining.sink.events.size(), 1u);
@@ -258,7 +258,7 @@ TEST(ClientConnect, AnAddressWithLineBreaksIsQuotedOnOneLine) {
 TEST(ClientConnect, LeavingTheGameAbandonsAJoinStillLookingUpItsServer) {
     JoiningHost joining;
     join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
-                       joining.host.user, "127.0.0.1:9", "");
+                       joining.host.user, {"127.0.0.1:9", ""});
     leave_game(joining.host, joining.hooks);
     EXPECT_FALSE(joining.host.client.pending_join);
     // Whatever the lookup answers later reaches nothing.
@@ -271,7 +271,7 @@ TEST(ClientConnect, LeavingTheGameAbandonsAJoinStillLookingUpItsServer) {
 TEST(ClientConnect, AnOverlongConnectPayloadIsRejectedAsABadPacket) {
     JoiningHost joining;
     join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
-                       joining.host.user, "127.0.0.1:9", "", std::string(1000, 'n'));
+                       joining.host.user, {"127.0.0.1:9", "", std::string(1000, 'n')});
     joining.finish_lookup();
     ASSERT_EQ(joining.sink.events.size(), 1u);
     EXPECT_EQ(joining.sink.events[0],
@@ -294,7 +294,7 @@ TEST(ClientConnect, OnlyAPublicServerGetsTheMasterList) {
         shell::set_setting_value(joining.host.user.vars, "net.master_server",
                                  shell::TextForm{"alpha,both"});
         join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
-                           joining.host.user, is_public ? "8.8.4.4" : "192.168.1.10", "pw");
+                           joining.host.user, {is_public ? "8.8.4.4" : "192.168.1.10", "pw"});
         joining.finish_lookup();
         ASSERT_TRUE(joining.host.session.block.client);
         const std::vector<SocketAddress> expected =
@@ -334,8 +334,9 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
         }
         return done();
     };
-    const ClientId first = join_remote_server(joining.host.link, joining.host.client,
-                                              joining.host.loading, joining.host.user, address, "");
+    const ClientId first =
+        join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
+                           joining.host.user, {address, ""});
     ASSERT_TRUE(run_until([&] {
         return host.session.block.clients.size() == 1 && joining.host.session.block.client &&
                joining.host.session.block.client->state() == net::ClientState::Connected;
@@ -349,7 +350,7 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
 
     const ClientId second =
         join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
-                           joining.host.user, address, "");
+                           joining.host.user, {address, ""});
     EXPECT_NE(second, first);
     ASSERT_TRUE(run_until([&] {
         return host.session.block.clients.size() == 1 &&

@@ -278,7 +278,8 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
     Machine machine;
     prepare(machine);
     HostContext& client = machine.host;
-    (void)join_remote_server(client.link, client.client, client.loading, client.user, address, "");
+    (void)join_remote_server(client.link, client.client, client.loading, client.user,
+                             {address, ""});
 
     game::TankInput forward;
     forward.throttle = 1.0f;

@@ -188,7 +188,9 @@ struct Pipe {
         ::_close(fd);
     }
 #else
-    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    Pipe() {
+        EXPECT_EQ(::pipe(fds), 0);
+    }
     static long write_fd(int fd, std::string_view text) {
         return ::write(fd, text.data(), text.size());
     }

@@ -106,7 +106,7 @@ protected:
         HostParts server_parts(host, hooks);
         const auto port = server_local_address(host.session.block)->port;
         join_remote_server(client.host.link, client.host.client, client.host.loading,
-                           client.host.user, "127.0.0.1:" + std::to_string(port), "", "Remy");
+                           client.host.user, {"127.0.0.1:" + std::to_string(port), "", "Remy"});
         const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
         while (std::chrono::steady_clock::now() < deadline) {
             host_tick(host, hooks, server_parts);

@@ -81,7 +81,8 @@ TEST_F(ProjectileSprites, TrailGrowsWithTheDistanceFlownUpToItsLength) {
             EXPECT_EQ(s.orientation, 0u);
             EXPECT_EQ(s.rotation, 0.0f);
             EXPECT_EQ(s.offset, 0.0f);
-            EXPECT_EQ(std::filesystem::path(s.texture_path), std::filesystem::path("/assets/fx/rocket.png"));
+            EXPECT_EQ(std::filesystem::path(s.texture_path),
+                      std::filesystem::path("/assets/fx/rocket.png"));
         }
     }
 }
@@ -98,7 +99,8 @@ TEST_F(ProjectileSprites, RestingProjectileGlowsBelowItselfWithoutATrail) {
     // Drawn a quarter of the way from the previous step's position.
     expect_near(list[0].position, Vec3{1.0f, 0.0f, 1.3f}, 1e-6f);
     // The mission's own picture, from the mission's folder.
-    EXPECT_EQ(std::filesystem::path(list[0].texture_path), std::filesystem::path("/assets/missions/glow.png"));
+    EXPECT_EQ(std::filesystem::path(list[0].texture_path),
+              std::filesystem::path("/assets/missions/glow.png"));
     EXPECT_EQ(list[0].colour, (std::array<float, 4>{1.0f, 0.8f, 0.45f, 1.0f}));
     EXPECT_TRUE(list[0].additive);
     // The own sprite last: white, blended normally, at the sprite scale.

@@ -101,7 +101,7 @@ protected:
         // Every case but the window that fails to open draws through the
         // windows' headless GL contexts.
         if (std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
-            "WindowAndDrawingFailuresOfTheSetupScreenAreItsErrors" &&
+                "WindowAndDrawingFailuresOfTheSetupScreenAreItsErrors" &&
             !test::headless_gl_available()) {
             GTEST_SKIP() << test::kNoHeadlessGl;
         }
@@ -138,7 +138,9 @@ protected:
         return app;
     }
 
-    void redraw(AppHandler& app) { app.window_event(system, RedrawRequestedEvent{}); }
+    void redraw(AppHandler& app) {
+        app.window_event(system, RedrawRequestedEvent{});
+    }
     // The window takes the size, and says so.
     void resize(AppHandler& app, std::uint32_t width, std::uint32_t height) {
         system.windows.back()->size = {width, height};

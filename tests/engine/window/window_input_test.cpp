@@ -102,13 +102,19 @@ protected:
     }
 #endif
 
-    HostContext& host() { return *engine.host; }
-    gameplay::MoveState& move() { return host().client.client_play.move; }
+    HostContext& host() {
+        return *engine.host;
+    }
+    gameplay::MoveState& move() {
+        return host().client.client_play.move;
+    }
     static std::string text(const shell::SettingValue& value) {
         return shell::setting_value_to_string(value);
     }
 
-    void push(const WindowEvent& event) { on_window_event(engine, loop, event); }
+    void push(const WindowEvent& event) {
+        on_window_event(engine, loop, event);
+    }
     void key(SDL_Scancode code, bool pressed, std::optional<std::string> typed = std::nullopt) {
         push(KeyboardEvent{static_cast<KeyCode>(code), pressed, false, false, std::move(typed)});
     }
@@ -117,8 +123,12 @@ protected:
         key(code, false);
     }
 
-    std::vector<ClientCommand> sent() const { return test::queued_commands(*engine.host); }
-    std::vector<std::string> log_texts() const { return test::console_texts(*engine.host); }
+    std::vector<ClientCommand> sent() const {
+        return test::queued_commands(*engine.host);
+    }
+    std::vector<std::string> log_texts() const {
+        return test::console_texts(*engine.host);
+    }
 
     Engine engine;
     test::FakeWindowSystem loop;

@@ -233,9 +233,9 @@ TEST_F(SceneEffectsTest, SoftSpritesFadeAgainstTheDepthOfTheFrameBeingDrawn) {
                            {"well in front of the cube", true, -2.5f, false, kSize}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        build_dynamic_instances_default(*renderer, g.queue,
-                                        c.cube ? std::vector<DynamicInstance>{cube}
-                                               : std::vector<DynamicInstance>{});
+        build_dynamic_instances_default(
+            *renderer, g.queue,
+            c.cube ? std::vector<DynamicInstance>{cube} : std::vector<DynamicInstance>{});
         put_sprite(*renderer, white, c.sprite_y, 3.0f);
         const std::vector<std::uint8_t> pixels = draw(*renderer, g, 4.0f, c.size);
         const Rgba centre = test::rgba_pixel_at(pixels, c.size, c.size / 2, c.size / 2);
