@@ -382,8 +382,7 @@ int run(bool all_effects, int frames, int rounds) {
 
     test::set_server_bots(host, kTanks - 1, kTanks);
     engine::HostClientSide client_side(host, *e.hooks);
-    engine::start_hosted_game(host.link, host.rules, host.client, host.console.log, *e.hooks,
-                              client_side, kMission, false, false);
+    host.local_games.start_hosted_game(*e.hooks, client_side, kMission, false, false);
 
     std::size_t in_game = 0;
     Formation formation;

@@ -91,7 +91,7 @@ void online_frames(benchmark::State& state, bool rows_change) {
     MenuState menu = new_menu_state(Screen::MainMenu);
     push_screen(menu, Screen::Online);
     menu.browser_started = true;
-    menu.details_tab = 1;
+    menu.details_tab = DetailsTab::Players;
     test::MenuHarness harness;
     harness.pointer_at(300.0f, 339.0f);
     // The fonts' sizes and the list's scroll memory come in the first frames.

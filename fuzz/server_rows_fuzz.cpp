@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Column 6 is none of the list's: it must still sort.
     state.sort_column = control % 7u;
     state.sort_ascending = (control & 8u) != 0;
-    state.details_tab = (control & 16u) != 0 ? 1 : 0;
+    state.details_tab = (control & 16u) != 0 ? menu::DetailsTab::Players : menu::DetailsTab::Info;
 
     std::vector<menu::ServerRow> rows = given;
     menu::sort_server_rows(rows, state.sort_column, state.sort_ascending);
