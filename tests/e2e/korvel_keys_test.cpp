@@ -105,7 +105,8 @@ protected:
             EXPECT_EQ(saved->width, window->width);
             EXPECT_EQ(saved->height, window->height);
             // The frame shown, but for a caret's blink or a hover's glow.
-            EXPECT_GT(test::share_as_shown(*window, *saved), 0.9) << "of the points as shown";
+            EXPECT_GT(test::share_as_shown(*window, *saved), 0.9)
+                << "of the points as shown, screenshot " << count;
             // And a screen, not a cleared frame that a blank window matches.
             std::set<std::uint32_t> colours;
             for (int y = 0; y < saved->height; y += 8) {
@@ -239,7 +240,8 @@ TEST_F(KorvelKeys, NewPlayerDialogTakesWhatIsTypedAndCtrlPSavesIt) {
 TEST_F(KorvelKeys, CtrlPSavesTheMainMenuSettingsAndAGame) {
     ASSERT_TRUE(write_menu_user("Tester"));
     window_ = start_window(
-        dev(), {}, waiting_script({"menu", "options", "settings", "back", "down", "play", "game"}),
+        dev(), {},
+        waiting_script({"menu", "options", "settings", "back", "down", "play", "game", "paused"}),
         {});
     (void)marked("start", false);
     press({"Escape"});
@@ -271,6 +273,12 @@ TEST_F(KorvelKeys, CtrlPSavesTheMainMenuSettingsAndAGame) {
     go("game");
     const Mark game = marked("game_shown", false);
     EXPECT_TRUE(game.title.starts_with("Korvel - ")) << game.title;
+    // Paused, the local match stands still: the frame saved is the frame
+    // the window goes on showing, however long the look at it takes.
+    press({"Escape"});
+    go("paused");
+    const Mark paused = marked("paused_shown", false);
+    ASSERT_TRUE(paused.shows("Paused")) << listing(paused);
     // The client's start counts its screenshots afresh; the name taken
     // is the next free one.
     expect_screenshot(3);
